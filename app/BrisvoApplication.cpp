@@ -102,6 +102,10 @@ void BrisvoApplication::initialise (const juce::String& commandLine)
         return;
     }
 
+    // Nowhere to listen: this window opens, and the user is told why the next launch opens another.
+    if (const auto why = instanceChannel->whyNoFolder(); ! why.empty())
+        std::fprintf (stderr, "%s: %s\n", JUCE_APPLICATION_NAME_STRING, why.c_str());
+
     const bool reset = isResetSwitch (commandLine);
     mainWindow = std::make_unique<MainWindow> (getApplicationName() + " v" + getApplicationVersion(), reset);
 #if JUCE_LINUX

@@ -10,6 +10,7 @@
  #include "native/XDisplayConnection.h"
 
  #include <BrokenPipeGuard.h>
+ #include <UserFolders.h>
 
  #include <cstdio>
 #endif
@@ -31,6 +32,8 @@ juce::JUCEApplicationBase* juce_CreateApplication()
 int main (int argc, char* argv[])
 {
     guardAgainstBrokenPipes();
+    // Before Xlib and JUCE read HOME, and before any thread starts.
+    const auto homeProblem = UserFolders::settleHome();
 
     // Before JUCE starts, and before a launch would hand its command line to a running instance: a
     // launch from where no window can be shown says so, rather than raise a window somewhere else.
@@ -42,6 +45,8 @@ int main (int argc, char* argv[])
         std::fprintf (stderr, "%s\n", display.whyNotOpen().c_str());
         return 1;
     }
+    if (! homeProblem.empty())
+        std::fprintf (stderr, "%s: %s\n", JUCE_APPLICATION_NAME_STRING, homeProblem.c_str());
 
     juce::JUCEApplicationBase::createInstance = &juce_CreateApplication;
     return juce::JUCEApplicationBase::main (argc, (const char**) argv);

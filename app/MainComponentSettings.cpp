@@ -11,10 +11,9 @@ juce::PropertiesFile::Options MainComponent::settingsOptions()
     juce::PropertiesFile::Options options;
     options.applicationName = "Tolva USB";
     options.filenameSuffix = ".settings";
-    // An absolute folder: it wins over the library subfolder, so the folder "Tolva USB" sits directly in
-    // the user's application-data directory on every platform.
-    options.folderName =
-        juce::File::getSpecialLocation (juce::File::userApplicationDataDirectory).getChildFile ("Tolva USB").getFullPathName();
+    // The folder's name in the user's config folder, which the store finds itself (UserFolders): JUCE's
+    // application-data folder reads ~/.config/user-dirs.dirs, and blocks on a FIFO there.
+    options.folderName = "Tolva USB";
     options.osxLibrarySubFolder = "Application Support";
     options.commonToAllUsers = false;
     options.ignoreCaseOfKeyNames = false;

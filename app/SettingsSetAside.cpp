@@ -1,5 +1,6 @@
 #include "SettingsSetAside.h"
 
+#include "LinkChain.h"
 #include "NoReplaceRename.h"
 
 #include <algorithm>
@@ -20,54 +21,54 @@ namespace
     // Names taken under our feet before one is free.
     constexpr int maxAttempts = 100;
 
-    // The set-aside entries beside `file`, with their numbers; folders only when asked for.
-    std::vector<std::pair<int, fs::path>> setAsideEntries (const juce::File& file, bool withFolders)
+    // The set-aside entries beside the file at `path`, with their numbers; folders only when asked for.
+    std::vector<std::pair<int, fs::path>> setAsideEntries (const std::string& path, bool withFolders)
     {
         std::vector<std::pair<int, fs::path>> found;
         std::error_code error;
 
-        for (const auto& entry : fs::directory_iterator (file.getParentDirectory().getFullPathName().toStdString(), error))
+        for (const auto& entry : fs::directory_iterator (LinkChain::folderOf (path), error))
         {
-            const int number = SettingsSetAside::numberOf (entry.path().filename().string(), file);
+            const int number = SettingsSetAside::numberOf (entry.path().filename().string(), path);
             if (number >= 0 && (withFolders || entry.symlink_status (error).type() != fs::file_type::directory))
                 found.emplace_back (number, entry.path());
         }
         return found;
     }
 
-    juce::File setAsideFile (const juce::File& file, int number)
+    std::string setAsidePath (const std::string& path, int number)
     {
-        return file.getSiblingFile (file.getFileName() + ".bad" + juce::String (number));
+        return path + ".bad" + std::to_string (number);
     }
 }
 
-int SettingsSetAside::numberOf (const juce::String& name, const juce::File& file)
+int SettingsSetAside::numberOf (const std::string& name, const std::string& path)
 {
-    const auto prefix = file.getFileName() + ".bad";
-    if (! name.startsWith (prefix))
+    const auto prefix = LinkChain::nameOf (path) + ".bad";
+    if (name.compare (0, prefix.size(), prefix) != 0)
         return -1;
 
-    const auto digits = name.substring (prefix.length());
-    if (digits.length() > maxDigits || ! digits.containsOnly ("0123456789"))
+    const auto digits = name.substr (prefix.size());
+    if (digits.size() > size_t (maxDigits) || digits.find_first_not_of ("0123456789") != std::string::npos)
         return -1;
 
-    return digits.getIntValue();
+    return digits.empty() ? 0 : std::stoi (digits);
 }
 
-juce::Result SettingsSetAside::setAside (const juce::File& file, juce::File& keptAs)
+juce::Result SettingsSetAside::setAside (const std::string& path, std::string& keptAs)
 {
     int highest = 0;
-    for (const auto& [number, path] : setAsideEntries (file, true))
+    for (const auto& [number, entry] : setAsideEntries (path, true))
         highest = std::max (highest, number);
 
     for (int attempt = 1; attempt <= maxAttempts; ++attempt)
     {
-        keptAs = setAsideFile (file, highest + attempt);
-        const int error = NoReplaceRename::rename (file.getFullPathName().toRawUTF8(), keptAs.getFullPathName().toRawUTF8());
+        keptAs = setAsidePath (path, highest + attempt);
+        const int error = NoReplaceRename::rename (path.c_str(), keptAs.c_str());
 
         if (error == 0)
         {
-            dropOldest (file);
+            dropOldest (path);
             return juce::Result::ok();
         }
         if (error != EEXIST)
@@ -76,9 +77,9 @@ juce::Result SettingsSetAside::setAside (const juce::File& file, juce::File& kep
     return juce::Result::fail (std::strerror (EEXIST));
 }
 
-void SettingsSetAside::dropOldest (const juce::File& file)
+void SettingsSetAside::dropOldest (const std::string& path)
 {
-    auto entries = setAsideEntries (file, false);
+    auto entries = setAsideEntries (path, false);
     std::sort (entries.begin(), entries.end());
 
     // unlink never removes a folder, even one that took a name since the listing.

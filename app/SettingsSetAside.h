@@ -5,19 +5,23 @@
 
 #include <juce_core/juce_core.h>
 
+#include <string>
+
 class SettingsSetAside
 {
 public:
     // Set-aside files kept; older ones go when a new one comes.
     static constexpr int maxKept = 5;
 
-    // The number of `name` as a set-aside name of `file` ("<name>.bad" is 0), or -1 when it is none.
-    static int numberOf (const juce::String& name, const juce::File& file);
+    // The number of `name` as a set-aside name of the file at `path` ("<name>.bad" is 0), or -1 when it
+    // is none.
+    static int numberOf (const std::string& name, const std::string& path);
 
-    // Moves the entry at `file` itself (a link, never its target) to the next free set-aside name and
+    // Moves the entry at `path` itself (a link, never its target) to the next free set-aside name and
     // drops the oldest beyond maxKept. `keptAs` tells where it went; the result says why it could not.
-    static juce::Result setAside (const juce::File& file, juce::File& keptAs);
+    // Paths are bytes, as the file system takes them.
+    static juce::Result setAside (const std::string& path, std::string& keptAs);
 
 private:
-    static void dropOldest (const juce::File& file);
+    static void dropOldest (const std::string& path);
 };

@@ -6,22 +6,18 @@
 #include "SettingsFileCheck.h"
 #include "SettingsFileFormat.h"
 #include "SettingsSetAside.h"
+#include "UserFolders.h"
 
 #include <cstdio>
+#include <cstring>
 
 namespace
 {
-    std::string pathOf (const juce::File& file)
-    {
-        return file.getFullPathName().toStdString();
-    }
-
     // Leftovers of saves cut short, beside the file and beside its link's target. The names earlier
     // versions gave them are names a user may give files of their own: those go only from the
     // program's own folder, never from the folder a link leads into.
-    void removeLeftovers (const juce::File& file)
+    void removeLeftovers (const std::string& path)
     {
-        const auto path = pathOf (file);
         AtomicFileWriter::removeLeftovers (path, AtomicFileWriter::OldNames::remove);
 
         std::string target;
@@ -39,6 +35,11 @@ void SettingsStore::setStorageParameters (const juce::PropertiesFile::Options& n
 {
     closeFiles();
     options = newOptions;
+
+    const auto suffix = options.filenameSuffix.startsWithChar ('.') ? options.filenameSuffix : "." + options.filenameSuffix;
+    const auto name = (options.applicationName + suffix).toStdString();
+    const auto folder = UserFolders::configFolder (options.folderName.toStdString(), name);
+    path = folder.empty() ? std::string() : UserFolders::childOf (folder, name);
 }
 
 juce::PropertiesFile* SettingsStore::getUserSettings()
@@ -58,14 +59,15 @@ bool SettingsStore::save()
 {
     stopTimer();
 
-    if (properties == nullptr || options.doNotSave)
+    // Without a folder for it the file was never read: the start has said why.
+    if (properties == nullptr || options.doNotSave || path.empty())
         return false;
 
     const auto written =
         keptInPlace ? juce::Result::fail ("the file there could not be read, and is kept as it is") : writeFile();
     if (written.failed())
     {
-        report ("the settings could not be saved to " + getFile().getFullPathName() + ": " + written.getErrorMessage());
+        report ("the settings could not be saved to " + path + ": " + written.getErrorMessage().toStdString());
         return false;
     }
 
@@ -93,7 +95,10 @@ void SettingsStore::open()
     properties = std::make_unique<juce::PropertiesFile> (juce::File(), inMemory);
     properties->addChangeListener (this);
 
-    removeLeftovers (getFile());
+    if (path.empty())
+        return;
+
+    removeLeftovers (path);
     load();
 }
 
@@ -101,7 +106,7 @@ void SettingsStore::load()
 {
     using Outcome = RegularFileReader::Outcome;
     const auto limit = size_t (SettingsFileCheck::maxFileBytes);
-    const auto got = RegularFileReader::read (pathOf (getFile()), limit + 1);
+    const auto got = RegularFileReader::read (path, limit + 1);
 
     // Nothing there, or an empty file: nothing to keep either.
     if (got.outcome == Outcome::nothing || (got.outcome == Outcome::read && got.bytes.empty()))
@@ -120,19 +125,19 @@ void SettingsStore::load()
 
 void SettingsStore::setAside (const juce::String& reason)
 {
-    const auto file = getFile();
-    juce::File keptAs;
-    const auto moved = SettingsSetAside::setAside (file, keptAs);
-    const auto what = "the settings file " + file.getFullPathName() + " could not be read (" + reason + ")";
+    std::string keptAs;
+    const auto moved = SettingsSetAside::setAside (path, keptAs);
+    const auto what = "the settings file " + path + " could not be read (" + reason.toStdString() + ")";
 
     if (moved.wasOk())
     {
-        report (what + "; it is kept as " + keptAs.getFullPathName() + ", and the defaults apply");
+        report (what + "; it is kept as " + keptAs + ", and the defaults apply");
         return;
     }
 
     keptInPlace = true;
-    report (what + " nor moved aside (" + moved.getErrorMessage() + "); the defaults apply, and it is not written over");
+    report (what + " nor moved aside (" + moved.getErrorMessage().toStdString()
+            + "); the defaults apply, and it is not written over");
 }
 
 juce::Result SettingsStore::writeFile()
@@ -143,21 +148,17 @@ juce::Result SettingsStore::writeFile()
     if (! SettingsFileCheck::isSafeToRead (static_cast<const char*> (bytes.getData()), bytes.getSize()))
         return juce::Result::fail ("the values would make a file larger than the program reads");
 
-    const auto file = getFile();
-    const auto folder = file.getParentDirectory();
+    // Something in the way that is no folder: the write below names the real trouble.
+    if (const int error = UserFolders::makeFolder (LinkChain::folderOf (path), 0777); error != 0)
+        return juce::Result::fail (std::strerror (error));
 
-    // A folder in the way that is not one: the write below names the real trouble.
-    if (! folder.exists())
-        if (const auto made = folder.createDirectory(); made.failed())
-            return made;
-
-    return AtomicFileWriter::write (pathOf (file), bytes.getData(), bytes.getSize());
+    return AtomicFileWriter::write (path, bytes.getData(), bytes.getSize());
 }
 
-void SettingsStore::report (const juce::String& message) const
+void SettingsStore::report (const std::string& message) const
 {
-    const auto line = options.applicationName + ": " + message + "\n";
-    std::fputs (line.toRawUTF8(), stderr);
+    const auto line = options.applicationName.toStdString() + ": " + message + "\n";
+    std::fputs (line.c_str(), stderr);
     std::fflush (stderr);
 }
 

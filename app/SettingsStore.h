@@ -16,6 +16,7 @@
 #include <juce_events/juce_events.h>
 
 #include <memory>
+#include <string>
 
 class SettingsStore : private juce::ChangeListener,
                       private juce::Timer
@@ -25,8 +26,9 @@ public:
     // Saves what changed.
     ~SettingsStore() override;
 
-    // Where the file is (options.getDefaultFile()), the key case, the save delay, whether to save at all.
-    // An open store is saved and closed first.
+    // Where the file is (the folder `folderName` in the user's config folder, see UserFolders, and
+    // the name `applicationName` with `filenameSuffix`), the key case, the save delay, whether to save at
+    // all. An open store is saved and closed first.
     void setStorageParameters (const juce::PropertiesFile::Options& newOptions);
 
     // The values, opened on first use: read from the file, or empty when it holds none.
@@ -39,20 +41,23 @@ public:
     // Saves what changed and lets the values go; the next getUserSettings() reads the file again.
     void closeFiles();
 
-    juce::File getFile() const { return options.getDefaultFile(); }
+    // The file's path, bytes as the file system takes them; empty when the user has no config folder,
+    // and the values are then kept in memory only.
+    const std::string& getPath() const noexcept { return path; }
 
 private:
     void open();
     void load();
     void setAside (const juce::String& reason);
     juce::Result writeFile();
-    void report (const juce::String& message) const;
+    void report (const std::string& message) const;
 
     // A change starts (or restarts) the delay after which it is saved.
     void changeListenerCallback (juce::ChangeBroadcaster*) override;
     void timerCallback() override;
 
     juce::PropertiesFile::Options options;
+    std::string path;
     std::unique_ptr<juce::PropertiesFile> properties;
     // What stands at the path could neither be read nor moved aside: it is never written over.
     bool keptInPlace = false;

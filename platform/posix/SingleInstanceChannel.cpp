@@ -1,5 +1,8 @@
 #include "SingleInstanceChannel.h"
 
+#include "LinkChain.h"
+#include "UserFolders.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
@@ -57,9 +60,10 @@ namespace
         return (int) std::clamp<long long> (left, 0, 60000);
     }
 
-    bool makeAddress (const juce::File& file, sockaddr_un& address)
+    const char* const changeableParent = "in a folder others may change";
+
+    bool makeAddress (const std::string& path, sockaddr_un& address)
     {
-        const auto path = file.getFullPathName().toStdString();
         std::memset (&address, 0, sizeof (address));
         address.sun_family = AF_UNIX;
 
@@ -70,35 +74,41 @@ namespace
         return true;
     }
 
-    bool isOurDirectory (const struct stat& info)
-    {
-        return S_ISDIR (info.st_mode) && info.st_uid == ::geteuid();
-    }
-
-    // Creates the folder as 0700 or tightens our own; refuses a symlink, anything but a directory and
-    // a folder of another user. Parents are not created: a missing parent makes the folder unusable.
-    bool preparePrivateFolder (const juce::File& folder)
-    {
-        const auto path = folder.getFullPathName().toStdString();
-
-        if (::mkdir (path.c_str(), 0700) != 0 && errno != EEXIST)
-            return false;
-
-        ScopedFd dir (::open (path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-        struct stat info
-        {};
-        if (dir.fd < 0 || ::fstat (dir.fd, &info) != 0 || ! isOurDirectory (info))
-            return false;
-
-        return (info.st_mode & 07777) == 0700 || ::fchmod (dir.fd, 0700) == 0;
-    }
-
-    // What a launch looks for: a real directory of ours (a listener has made it private).
-    bool mayHoldOurSocket (const juce::File& folder)
+    // A folder that is there and that someone else may change: one neither this user's nor root's (as
+    // /tmp is), or one others may write to without the sticky bit. Someone could move a folder of ours
+    // out of it and put one of theirs in its place.
+    bool othersMayChange (const std::string& folder)
     {
         struct stat info
         {};
-        return ::lstat (folder.getFullPathName().toRawUTF8(), &info) == 0 && isOurDirectory (info);
+        if (::stat (folder.c_str(), &info) != 0)
+            return false;
+
+        const bool trustedOwner = info.st_uid == ::geteuid() || info.st_uid == 0;
+        return ! trustedOwner || ((info.st_mode & (S_IWGRP | S_IWOTH)) != 0 && (info.st_mode & S_ISVTX) == 0);
+    }
+
+    // What keeps a folder from holding the socket, or an empty text when nothing does: it must be a
+    // folder of this user's (no link to one) in a folder nobody else changes. Ours, it is made private.
+    std::string folderProblem (const std::string& folder)
+    {
+        ScopedFd dir (::open (folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+        struct stat info
+        {};
+        if (dir.fd < 0)
+            return errno == ELOOP || errno == ENOTDIR ? "not a folder" : std::strerror (errno);
+        if (::fstat (dir.fd, &info) != 0)
+            return std::strerror (errno);
+        if (info.st_uid != ::geteuid())
+            return "another user's";
+
+        if (othersMayChange (UserFolders::childOf (folder, "..")))
+            return changeableParent;
+
+        if ((info.st_mode & 07777) != 0700 && ::fchmod (dir.fd, 0700) != 0)
+            return std::strerror (errno);
+
+        return {};
     }
 
     bool peerIsSameUser (int fd)
@@ -235,9 +245,9 @@ namespace
         return utf8;
     }
 
-    juce::File socketIn (const juce::File& folder)
+    std::string socketIn (const std::string& folder)
     {
-        return folder.getChildFile (SingleInstanceChannel::socketName);
+        return UserFolders::childOf (folder, SingleInstanceChannel::socketName);
     }
 }
 
@@ -248,7 +258,7 @@ namespace
 class SingleInstanceChannel::Listener
 {
 public:
-    Listener (Callback onCommandLine, const juce::Array<juce::File>& folders)
+    Listener (Callback onCommandLine, const Folders& folders)
         : delivery (std::make_shared<Callback> (std::move (onCommandLine))),
           weakDelivery (delivery)
     {
@@ -259,17 +269,26 @@ public:
         wakeRead.reset (pipeEnds[0]);
         wakeWrite.reset (pipeEnds[1]);
 
+        std::string problems;
         for (const auto& folder : folders)
         {
-            sockaddr_un address;
-            if (makeAddress (socketIn (folder), address) && preparePrivateFolder (folder))
+            const auto problem = prepare (folder);
+            if (problem.empty())
             {
                 // The first usable folder is the place: a live instance there means this one does
                 // not listen, rather than hiding in a later folder.
+                sockaddr_un address;
+                makeAddress (socketIn (folder), address);
                 listenOn (address);
+                problems.clear();
                 break;
             }
+            problems += (problems.empty() ? "" : ", ") + folder + " (" + problem + ")";
         }
+
+        if (! problems.empty())
+            noFolder = "no folder of this user's alone for the single-instance channel: " + problems
+                       + "; another launch opens a window of its own";
 
         if (listenFd.fd >= 0)
             thread = std::thread ([this] { run(); });
@@ -289,7 +308,8 @@ public:
     }
 
     bool isListening() const noexcept { return listenFd.fd >= 0; }
-    juce::File getSocketFile() const { return isListening() ? juce::File (socketPath) : juce::File(); }
+    std::string getSocketPath() const { return isListening() ? socketPath : std::string(); }
+    const std::string& whyNoFolder() const noexcept { return noFolder; }
 
 private:
     struct Peer
@@ -305,6 +325,21 @@ private:
         waiting,
         done
     };
+
+    // Makes the folder when missing; what keeps it from holding the socket, if anything does.
+    static std::string prepare (const std::string& folder)
+    {
+        sockaddr_un address;
+        if (! makeAddress (socketIn (folder), address))
+            return "too long a path for a socket";
+
+        // Nothing is made where it could not be used, as in another user's runtime folder.
+        if (othersMayChange (LinkChain::folderOf (folder)))
+            return changeableParent;
+
+        const int error = UserFolders::makeFolder (folder, 0700);
+        return error != 0 ? std::strerror (error) : folderProblem (folder);
+    }
 
     void listenOn (const sockaddr_un& address)
     {
@@ -350,8 +385,8 @@ private:
     {
         struct stat info
         {};
-        if (::lstat (socketPath.toRawUTF8(), &info) == 0 && info.st_dev == socketDevice && info.st_ino == socketInode)
-            ::unlink (socketPath.toRawUTF8());
+        if (::lstat (socketPath.c_str(), &info) == 0 && info.st_dev == socketDevice && info.st_ino == socketInode)
+            ::unlink (socketPath.c_str());
     }
 
     void run()
@@ -474,14 +509,14 @@ private:
     std::shared_ptr<Callback> delivery;
     const std::weak_ptr<Callback> weakDelivery;
     ScopedFd wakeRead, wakeWrite, listenFd;
-    juce::String socketPath;
+    std::string socketPath, noFolder;
     dev_t socketDevice = 0;
     ino_t socketInode = 0;
     std::thread thread;
 };
 
 //==============================================================================
-SingleInstanceChannel::SingleInstanceChannel (Callback onCommandLine, const juce::Array<juce::File>& folders)
+SingleInstanceChannel::SingleInstanceChannel (Callback onCommandLine, const Folders& folders)
     : listener (std::make_unique<Listener> (std::move (onCommandLine), folders))
 {}
 
@@ -492,30 +527,29 @@ bool SingleInstanceChannel::isListening() const noexcept
     return listener->isListening();
 }
 
-juce::File SingleInstanceChannel::getSocketFile() const
+std::string SingleInstanceChannel::getSocketPath() const
 {
-    return listener->getSocketFile();
+    return listener->getSocketPath();
 }
 
-juce::Array<juce::File> SingleInstanceChannel::candidateFolders()
+std::string SingleInstanceChannel::whyNoFolder() const
 {
-    juce::Array<juce::File> folders;
-    const auto runtime = juce::SystemStats::getEnvironmentVariable ("XDG_RUNTIME_DIR", {});
+    return listener->whyNoFolder();
+}
 
-    if (juce::File::isAbsolutePath (runtime))
-        folders.add (juce::File (runtime).getChildFile ("tolva-usb"));
+SingleInstanceChannel::Folders SingleInstanceChannel::candidateFolders()
+{
+    Folders folders;
 
-    folders.add (juce::File::getSpecialLocation (juce::File::userApplicationDataDirectory).getChildFile ("tolva-usb"));
-    auto temporary = juce::SystemStats::getEnvironmentVariable ("TMPDIR", {});
-    if (! juce::File::isAbsolutePath (temporary))
-        temporary = "/tmp";
+    for (const auto& place : { UserFolders::runtimeDir(), UserFolders::configHome() })
+        if (! place.empty())
+            folders.push_back (UserFolders::childOf (place, "tolva-usb"));
 
-    folders.add (juce::File (temporary).getChildFile ("tolva-usb-" + juce::String ((juce::uint32)::geteuid())));
+    folders.push_back (UserFolders::childOf (UserFolders::temporaryDir(), "tolva-usb-" + std::to_string (::geteuid())));
     return folders;
 }
 
-bool SingleInstanceChannel::sendToRunningInstance (const juce::String& commandLine, int timeoutMs,
-                                                   const juce::Array<juce::File>& folders)
+bool SingleInstanceChannel::sendToRunningInstance (const juce::String& commandLine, int timeoutMs, const Folders& folders)
 {
     const auto deadline = Clock::now() + std::chrono::milliseconds (timeoutMs);
     const auto utf8 = fitToMessage (commandLine.toStdString());
@@ -523,7 +557,8 @@ bool SingleInstanceChannel::sendToRunningInstance (const juce::String& commandLi
     for (const auto& folder : folders)
     {
         sockaddr_un address;
-        if (! mayHoldOurSocket (folder) || ! makeAddress (socketIn (folder), address))
+        // Only where a listener would listen.
+        if (! makeAddress (socketIn (folder), address) || ! folderProblem (folder).empty())
             continue;
 
         ScopedFd fd (openStreamSocket());

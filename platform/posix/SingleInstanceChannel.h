@@ -4,9 +4,11 @@
 // peer's uid checked.
 //
 // Where the socket lives: every launch lists the same folders in the same order (see
-// candidateFolders) and listens in the first one it can use. A launch looking for a running instance
-// tries every folder of the list, so an instance that had to fall back (no runtime folder yet, or a
-// folder that was not ours) is still found by a launch that could use an earlier folder.
+// candidateFolders) and listens in the first one it can use: a folder of this user's alone, in a folder
+// no other user may change. A launch looking for a running instance tries every
+// such folder of the list, so an instance that had to fall back (no runtime folder yet, or a folder
+// that was not ours) is still found by a launch that could use an earlier folder. A folder another
+// user made first is passed over, never used: it cannot silence the channel.
 //
 // One hand-over: the launch sends a 4-byte big-endian length and the UTF-8 text; the running instance
 // answers with an acknowledgement; the launch confirms with a commit byte, and only then is the text
@@ -18,34 +20,41 @@
 
 #include <functional>
 #include <memory>
+#include <string>
+#include <vector>
 
 class SingleInstanceChannel
 {
 public:
     using Callback = std::function<void (const juce::String& commandLine)>;
+    // Folder paths, bytes as the file system takes them.
+    using Folders = std::vector<std::string>;
 
-    // Starts listening at once, in the first usable folder. Each command line received reaches the
-    // callback on the message thread; nothing is delivered once the channel is destroyed. A socket file
-    // left behind by a crashed instance is replaced; at a live one this channel does not listen.
-    explicit SingleInstanceChannel (Callback onCommandLine, const juce::Array<juce::File>& folders = candidateFolders());
+    // Starts listening at once, in the first usable folder, made when missing. Each command line
+    // received reaches the callback on the message thread; nothing is delivered once the channel is
+    // destroyed. A socket file left behind by a crashed instance is replaced; at a live one this channel
+    // does not listen.
+    explicit SingleInstanceChannel (Callback onCommandLine, const Folders& folders = candidateFolders());
     // Destroy on the message thread: that keeps the callback from running during or after it. Returns
     // at once however many peers are connected.
     ~SingleInstanceChannel();
 
     bool isListening() const noexcept;
-    // The socket this channel listens on, or an empty file when it does not listen.
-    juce::File getSocketFile() const;
+    // The socket this channel listens on, or an empty path when it does not listen.
+    std::string getSocketPath() const;
+    // When no folder of the list could be used: one line that names each and what was wrong with it.
+    // Empty when the channel found its folder, whether it listens there or a live instance does.
+    std::string whyNoFolder() const;
 
     // Used by a second launch: true only when a running instance of this user took the text. Gives up
     // once the timeout has passed, whatever the peer does. A text longer than maxMessageBytes goes
     // shortened to its first whole UTF-8 characters within that size.
     static bool sendToRunningInstance (const juce::String& commandLine, int timeoutMs = handOverTimeoutMs,
-                                       const juce::Array<juce::File>& folders = candidateFolders());
+                                       const Folders& folders = candidateFolders());
 
-    // $XDG_RUNTIME_DIR/tolva-usb (when the variable holds an absolute path), then "tolva-usb" in the
-    // user's application data folder, then tolva-usb-<uid> in the temporary folder ($TMPDIR when it
-    // holds an absolute path, as POSIX programs take it, else /tmp).
-    static juce::Array<juce::File> candidateFolders();
+    // "tolva-usb" in the runtime folder (when there is one), then in the user's config folder (when
+    // there is one), then tolva-usb-<uid> in the temporary folder: see UserFolders.
+    static Folders candidateFolders();
 
     static constexpr const char* socketName = "instance.sock";
     // A launch's whole hand-over, from the first connect to the commit.

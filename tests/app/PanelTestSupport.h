@@ -56,7 +56,7 @@ namespace panel_tests
     // Writes the settings file as an earlier run of the program would have left it.
     inline void writeSettings (const Values& values)
     {
-        juce::PropertiesFile file (MainComponent::settingsOptions());
+        juce::PropertiesFile file (settingsFile(), MainComponent::settingsOptions());
         for (const auto& [key, value] : values)
             file.setValue (key, value);
         ASSERT_TRUE (file.save());

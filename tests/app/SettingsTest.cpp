@@ -10,8 +10,10 @@
 
 #include <atomic>
 #include <csignal>
+#include <fstream>
 #include <thread>
 
+#include <pwd.h>
 #include <sys/file.h>
 #include <sys/resource.h>
 
@@ -28,13 +30,12 @@ namespace
 
 using Settings = DeviceRoadTest;
 
-TEST_F (Settings, FileLandsDirectlyInTheUserApplicationDataFolder)
+// Where a Linux user expects it: "Tolva USB" in $XDG_CONFIG_HOME when that holds an absolute path, else
+// in ~/.config, HOME being taken when it holds an absolute path and from the password database when
+// not; the path keeps the bytes it was given, with one slash between its parts.
+TEST_F (Settings, FileLandsInTheUserConfigFolder)
 {
     const auto options = MainComponent::settingsOptions();
-    const auto expected =
-        juce::File::getSpecialLocation (juce::File::userApplicationDataDirectory).getChildFile ("Tolva USB").getChildFile ("Tolva USB.settings");
-    EXPECT_EQ (options.getDefaultFile(), expected);
-    EXPECT_EQ (options.getDefaultFile(), settingsFile());   // ~/.config/Tolva USB/Tolva USB.settings
     EXPECT_EQ (options.millisecondsBeforeSaving, 3000);
     EXPECT_EQ (options.storageFormat, juce::PropertiesFile::storeAsXML);
     EXPECT_FALSE (options.commonToAllUsers);
@@ -42,6 +43,52 @@ TEST_F (Settings, FileLandsDirectlyInTheUserApplicationDataFolder)
     EXPECT_FALSE (options.doNotSave);
     EXPECT_EQ (options.processLock, nullptr);
     EXPECT_EQ (options.osxLibrarySubFolder, "Application Support");
+
+    const std::string home = std::getenv ("HOME");
+    const auto* account = ::getpwuid (::geteuid());
+    ASSERT_NE (account, nullptr);
+    const std::string accountHome = account->pw_dir;
+    const std::string name = "Tolva USB/Tolva USB.settings";
+
+    struct Case
+    {
+        std::string home;
+        const char* config;
+        std::string expected;
+    };
+    for (const auto& c :
+         { Case { home, nullptr, home + "/.config/" + name }, Case { home, "/elsewhere/config/", "/elsewhere/config/" + name },
+           Case { home, "relative/config", home + "/.config/" + name }, Case { "/", nullptr, "/.config/" + name },
+           Case { home + "/jos\xe9", nullptr, home + "/jos\xe9/.config/" + name },
+           Case { "~", nullptr, accountHome + "/.config/" + name }, Case { "~/x", nullptr, accountHome + "/.config/" + name } })
+    {
+        SCOPED_TRACE ("HOME " + c.home + ", XDG_CONFIG_HOME " + (c.config != nullptr ? c.config : "unset"));
+        ::setenv ("HOME", c.home.c_str(), 1);
+        if (c.config != nullptr)
+            ::setenv ("XDG_CONFIG_HOME", c.config, 1);
+
+        SettingsStore store;
+        store.setStorageParameters (options);
+        EXPECT_EQ (store.getPath(), c.expected);
+        ::unsetenv ("XDG_CONFIG_HOME");
+    }
+    ::setenv ("HOME", home.c_str(), 1);
+
+    // A file in ~/.config from before XDG_CONFIG_HOME led elsewhere stays in use, read and written there.
+    writeSettings ({ { "MON", "true" } });
+    const auto config = juce::File (home).getChildFile ("config");
+    ::setenv ("XDG_CONFIG_HOME", config.getFullPathName().toRawUTF8(), 1);
+    {
+        SettingsStore earlier;
+        earlier.setStorageParameters (options);
+        EXPECT_EQ (earlier.getPath(), settingsFile().getFullPathName().toStdString());
+        EXPECT_EQ (earlier.getUserSettings()->getValue ("MON"), "true");
+        earlier.getUserSettings()->setValue ("MON", "false");
+    }
+    EXPECT_EQ (readSettingsXml(), (Values { { "MON", "false" } }));
+    EXPECT_FALSE (config.exists());
+    ::unsetenv ("XDG_CONFIG_HOME");
+    ASSERT_TRUE (settingsFile().getParentDirectory().deleteRecursively());
 
     attachDevice();
     auto* store = panel->appProperties.getUserSettings();
@@ -221,7 +268,7 @@ TEST_P (DamagedSettings, PanelStartsWithDefaultsKeepsWhatStoodThereAndTheNextSav
         EXPECT_EQ (entryAt (setAsideFile (1)), before);
     }
 
-    juce::PropertiesFile reread (MainComponent::settingsOptions());
+    juce::PropertiesFile reread (settingsFile(), MainComponent::settingsOptions());
     EXPECT_TRUE (reread.isValidFile());
     EXPECT_EQ (reread.getValue ("MON_INPUT"), "1");
 }
@@ -354,7 +401,7 @@ TEST_P (SavedValue, ReadsBackAsItWasAtTheNextStart)
     EXPECT_TRUE (errors.lines().isEmpty());
     EXPECT_EQ (namesInSettingsFolder(), juce::StringArray ("Tolva USB.settings"));
 
-    const juce::PropertiesFile juceRead (MainComponent::settingsOptions());
+    const juce::PropertiesFile juceRead (settingsFile(), MainComponent::settingsOptions());
     EXPECT_EQ (juceRead.getValue ("Note"), value);
 }
 
@@ -731,7 +778,7 @@ TEST_F (Settings, WhatCannotBeMovedAsideIsNeverWrittenOver)
 {
     auto options = MainComponent::settingsOptions();
     options.filenameSuffix = "." + juce::String::repeatedString ("x", 255 - options.applicationName.length() - 1);
-    const auto file = options.getDefaultFile();
+    const auto file = settingsFile().getSiblingFile (options.applicationName + options.filenameSuffix);
     ASSERT_EQ (file.getFileName().length(), 255);
     const auto target = file.getSiblingFile ("tolva.xml");
     ASSERT_TRUE (makeLink (file, target.getFileName()));
@@ -755,4 +802,83 @@ TEST_F (Settings, WhatCannotBeMovedAsideIsNeverWrittenOver)
                                     notSaved, notSaved }));
     EXPECT_EQ (entryAt (file), "link:tolva.xml");
     EXPECT_EQ (entryAt (target), "file:not a settings file");
+}
+
+// A home named in Latin-1, not UTF-8: the file is read, set aside, written and named in every line
+// with the bytes its path has, never with a text made of them.
+TEST_F (Settings, PathKeepsTheBytesOfAHomeNamedInLatin1)
+{
+    const std::string testHome = std::getenv ("HOME");
+    const auto home = testHome + "/jos\xe9";
+    const auto file = home + "/.config/Tolva USB/Tolva USB.settings";
+    for (const auto& folder : { home, home + "/.config", home + "/.config/Tolva USB" })
+        ASSERT_EQ (::mkdir (folder.c_str(), 0755), 0);
+    const auto put = [&file] (const std::string& content)
+    {
+        std::unique_ptr<FILE, decltype (&std::fclose)> out (std::fopen (file.c_str(), "w"), &std::fclose);
+        return out != nullptr && std::fputs (content.c_str(), out.get()) >= 0;
+    };
+    ASSERT_TRUE (put ("not a settings file"));
+
+    ::setenv ("HOME", home.c_str(), 1);
+    StderrLines errors;
+    {
+        SettingsStore store;
+        store.setStorageParameters (MainComponent::settingsOptions());
+        store.getUserSettings()->setValue ("MON", "true");
+        EXPECT_TRUE (store.save());
+
+        // A folder takes the file's place before the next save.
+        ASSERT_EQ (::rename (file.c_str(), (file + ".saved").c_str()), 0);
+        ASSERT_EQ (::mkdir (file.c_str(), 0755), 0);
+        store.getUserSettings()->setValue ("MON", "false");
+        EXPECT_FALSE (store.save());
+        ASSERT_EQ (::rmdir (file.c_str()), 0);
+    }
+    ::setenv ("HOME", testHome.c_str(), 1);
+
+    EXPECT_EQ (errors.bytes(), "Tolva USB: the settings file " + file + " could not be read (not a settings file of this program); it is kept as "
+                                   + file + ".bad1, and the defaults apply\n"
+                                   + "Tolva USB: the settings could not be saved to " + file + ": Is a directory\n");
+    std::ifstream saved (file + ".saved"), setAside (file + ".bad1");
+    EXPECT_TRUE (std::string (std::istreambuf_iterator<char> (saved), {}).find ("<VALUE name=\"MON\" val=\"true\"/>")
+                 != std::string::npos);
+    EXPECT_EQ (std::string (std::istreambuf_iterator<char> (setAside), {}), "not a settings file");
+    std::filesystem::remove_all (home);
+}
+
+// Run as root with a user's HOME (sudo -E), the folders the program makes there are the user's: theirs
+// to save into later.
+TEST_F (Settings, FoldersMadeInAHomeBelongToItsOwner)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root to act in another user's home";
+
+    const std::string testHome = std::getenv ("HOME");
+    const auto home = testHome + "/user";
+    ASSERT_EQ (::mkdir (home.c_str(), 0755), 0);
+    ASSERT_EQ (::chown (home.c_str(), 65534, 65533), 0);
+
+    ::setenv ("HOME", home.c_str(), 1);
+    {
+        SettingsStore store;
+        store.setStorageParameters (MainComponent::settingsOptions());
+        store.getUserSettings()->setValue ("MON", "true");
+        EXPECT_TRUE (store.save());
+    }
+    ::setenv ("HOME", testHome.c_str(), 1);
+
+    const auto umask = ::umask (0);
+    ::umask (umask);
+    for (const auto& [folder, mode] :
+         { std::pair { home + "/.config", 0700 }, std::pair { home + "/.config/Tolva USB", int (0777 & ~umask) } })
+    {
+        struct stat info
+        {};
+        ASSERT_EQ (::stat (folder.c_str(), &info), 0) << folder;
+        EXPECT_EQ (info.st_uid, 65534u) << folder;
+        EXPECT_EQ (info.st_gid, 65533u) << folder;
+        EXPECT_EQ (int (info.st_mode & 07777), mode) << folder;
+    }
+    std::filesystem::remove_all (home);
 }

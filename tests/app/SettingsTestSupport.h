@@ -111,6 +111,15 @@ namespace panel_tests
             ::close (saved);
         }
 
+        // What was written, byte for byte.
+        std::string bytes() const
+        {
+            std::fflush (stderr);
+            juce::MemoryBlock data;
+            capture.getFile().loadFileAsData (data);
+            return std::string (static_cast<const char*> (data.getData()), data.getSize());
+        }
+
         juce::StringArray lines() const
         {
             std::fflush (stderr);

@@ -13,11 +13,12 @@ int main (int argc, char** argv)
     guardAgainstBrokenPipes();
     ::testing::InitGoogleTest (&argc, argv);
 
-    // Settings files of the program under test land in a home folder of this run (JUCE places the
-    // user application-data directory at ~/.config), never in the user's own.
+    // Settings files of the program under test land in a home folder of this run (in its ~/.config,
+    // with no XDG_CONFIG_HOME to lead them elsewhere), never in the user's own.
     const auto testHome = juce::File::createTempFile ("tolva-test-home");
     testHome.createDirectory();
     setenv ("HOME", testHome.getFullPathName().toRawUTF8(), 1);
+    unsetenv ("XDG_CONFIG_HOME");
     // So is the temporary folder, where the single-instance channel falls back to: tests running side
     // by side never meet each other's instances there.
     const auto testTemporary = testHome.getChildFile ("tmp");

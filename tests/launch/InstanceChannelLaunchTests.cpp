@@ -110,13 +110,27 @@ TEST_F (InstanceChannelLaunchTest, LaunchFacingAStoppedInstanceOpensItsOwnWindow
     EXPECT_TRUE (second.isRunning());
 }
 
+// Outside a desktop session, on the first start: no runtime folder and no ~/.config yet. Where the test
+// may act for another user, that user has made the folder the program would take in the temporary
+// folder: passed over, it keeps nothing from working. The program listens in its config folder.
 TEST_F (InstanceChannelLaunchTest, InstanceStartedWithoutRuntimeFolderTakesALaterLaunch)
 {
+    ASSERT_TRUE (home.getChildFile (".config").deleteRecursively());
+    const auto taken =
+        juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("tolva-usb-" + juce::String ((int) ::geteuid()));
+    if (::geteuid() == 0)
+    {
+        ASSERT_TRUE (taken.createDirectory());
+        ASSERT_EQ (::chown (taken.getFullPathName().toRawUTF8(), 65534, 65534), 0);
+    }
+
     auto& running = startIn (home, juce::File());
     ASSERT_TRUE (hasWindow (running));
+    EXPECT_TRUE (home.getChildFile (".config/tolva-usb/instance.sock").exists());
 
     auto& second = start();
     EXPECT_EQ (second.waitForExit (programExitTimeoutMs), std::optional<int> (0)) << "the second launch did not hand over";
     EXPECT_TRUE (display.findWindows (mainWindowTitle, second.pid()).empty());
     EXPECT_TRUE (running.isRunning());
+    EXPECT_TRUE (taken.deleteRecursively());
 }

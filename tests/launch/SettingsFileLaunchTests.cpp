@@ -1,9 +1,11 @@
 // The real program started over a settings file it could never have written (one nested 100,000 levels
 // deep, one of 2 MB of keys), with and without the reset switch, or over a FIFO at the settings path: it
 // opens its window with the defaults at once, keeps what stood there aside, and writes a good file when
-// it quits.
+// it quits. Started with a HOME that is no absolute path, or beside a FIFO where desktops list the
+// user's folders, it reads and writes its settings as at any other start.
 #include "ProgramFixture.h"
 
+#include <pwd.h>
 #include <sys/stat.h>
 
 namespace
@@ -78,6 +80,8 @@ namespace
     class UnreadableSettingsLaunch : public ProgramTest,
                                      public ::testing::WithParamInterface<StartCase>
     {};
+
+    using OddHomeLaunch = ProgramTest;
 }
 
 TEST_P (UnreadableSettingsLaunch, WindowOpensWithTheDefaultsAndAGoodFileFollows)
@@ -111,3 +115,46 @@ INSTANTIATE_TEST_SUITE_P (NeverWritten, UnreadableSettingsLaunch,
                                              StartCase { "manyKeysWithReset", putFileOfManyKeys, { "/default" } },
                                              StartCase { "fifo", putFifo, {} }),
                           [] (const auto& info) { return std::string (info.param.name); });
+
+//==============================================================================
+// An unexpanded "~" as HOME (from a script or a unit file) once made the program recurse without end,
+// and a FIFO at ~/.config/user-dirs.dirs held its start for ever. The settings sit in the config folder,
+// with a window state the window must come back with.
+TEST_F (OddHomeLaunch, AHomeOfATildeOrAFifoAmongTheDesktopFoldersStartsAsUsual)
+{
+    const juce::Rectangle<int> placed (100, 50, 352, 319);
+    const auto* account = ::getpwuid (::geteuid());
+    ASSERT_NE (account, nullptr);
+
+    // The settings of the "~" start stay in a config folder of the test's: none lands in the account's
+    // own home.
+    const auto configHome = root.getChildFile ("config-home");
+    ASSERT_TRUE (putFifo (home.getChildFile (".config/user-dirs.dirs")));
+
+    struct Case
+    {
+        const char* what;
+        juce::StringArray environment;
+        juce::File settingsHome;   // the folder whose .config holds the settings
+        juce::String line;
+    };
+    for (const auto& c : { Case { "HOME ~",
+                                  { "HOME=~", "XDG_CONFIG_HOME=" + configHome.getChildFile (".config").getFullPathName() },
+                                  configHome,
+                                  "Tolva USB: HOME \"~\" is not an absolute path; the home folder is "
+                                      + juce::String (account->pw_dir) + ", from the password database\n" },
+                           Case { "a FIFO at user-dirs.dirs", {}, home, {} } })
+    {
+        SCOPED_TRACE (c.what);
+        ASSERT_TRUE (log().deleteFile());
+        ASSERT_TRUE (writeWindowPosition (c.settingsHome, placed.toString()));
+
+        auto& app = start ({}, c.environment);
+        const auto window = waitForWindowAt (app, placed, windowBoundMs);
+        ASSERT_NE (window, 0u) << "exit " << app.waitForExit (0).value_or (-1);
+        closeAndExpectExit (app, window);
+
+        EXPECT_EQ (storedWindowPosition (c.settingsHome), placed.toString());
+        EXPECT_EQ (log().loadFileAsString(), c.line);
+    }
+}

@@ -3,8 +3,10 @@
 
 #include "SingleInstanceChannel.h"
 #include "TestSupport.h"
+#include "UserFolders.h"
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <future>
@@ -23,6 +25,18 @@ namespace
 {
     using testing_support::pumpFor;
     using testing_support::pumpUntil;
+
+    std::string pathOf (const juce::File& f)
+    {
+        return f.getFullPathName().toStdString();
+    }
+
+    bool entryExists (const juce::File& f)
+    {
+        struct stat info
+        {};
+        return ::lstat (f.getFullPathName().toRawUTF8(), &info) == 0;
+    }
 
     int modeOf (const juce::File& f)
     {
@@ -88,7 +102,7 @@ namespace
     }
 
     std::optional<bool> sendWithin (int watchdogMs, const juce::String& text, int timeoutMs,
-                                    const juce::Array<juce::File>& folders)
+                                    const SingleInstanceChannel::Folders& folders)
     {
         return finishesWithin (watchdogMs,
                                [=] { return SingleInstanceChannel::sendToRunningInstance (text, timeoutMs, folders); });
@@ -233,46 +247,64 @@ namespace
             ASSERT_TRUE (socketFile().exists());
         }
 
-        // The user data folder lies in the test run's own home.
-        const juce::File configDir = juce::File::getSpecialLocation (juce::File::userApplicationDataDirectory);
+        // The config folder lies in the test run's own home.
+        const juce::File configDir { juce::SystemStats::getEnvironmentVariable ("HOME", {}) + "/.config" };
         juce::File runtimeDir;
         std::optional<std::string> savedRuntimeDir;
     };
 }
 
 //==============================================================================
-TEST_F (SingleInstanceChannelTest, FoldersAreTheRuntimeFolderThenTheUserDataFolderThenTmp)
+TEST_F (SingleInstanceChannelTest, FoldersAreTheRuntimeFolderThenTheConfigFolderThenTmp)
 {
-    const auto userData = configDir.getChildFile ("tolva-usb");
-    const juce::File tmp (juce::String (std::getenv ("TMPDIR")) + "/tolva-usb-" + juce::String ((int) ::geteuid()));
+    using Folders = SingleInstanceChannel::Folders;
+    const auto config = pathOf (configDir.getChildFile ("tolva-usb"));
+    const auto tmp = std::string (std::getenv ("TMPDIR")) + "/tolva-usb-" + std::to_string (::geteuid());
 
-    EXPECT_EQ (SingleInstanceChannel::candidateFolders(), juce::Array<juce::File> ({ folder(), userData, tmp }));
+    EXPECT_EQ (SingleInstanceChannel::candidateFolders(), (Folders { pathOf (folder()), config, tmp }));
 
     // The runtime folder counts whether or not it exists yet: a launch looks there in any case.
     ::setenv ("XDG_RUNTIME_DIR", runtimeDir.getChildFile ("missing").getFullPathName().toRawUTF8(), 1);
-    EXPECT_EQ (SingleInstanceChannel::candidateFolders()[0], runtimeDir.getChildFile ("missing/tolva-usb"));
+    EXPECT_EQ (SingleInstanceChannel::candidateFolders()[0], pathOf (runtimeDir.getChildFile ("missing/tolva-usb")));
 
     ::setenv ("XDG_RUNTIME_DIR", "relative/run", 1);
-    EXPECT_EQ (SingleInstanceChannel::candidateFolders(), juce::Array<juce::File> ({ userData, tmp }));
+    EXPECT_EQ (SingleInstanceChannel::candidateFolders(), (Folders { config, tmp }));
     ::unsetenv ("XDG_RUNTIME_DIR");
-    EXPECT_EQ (SingleInstanceChannel::candidateFolders(), juce::Array<juce::File> ({ userData, tmp }));
+    EXPECT_EQ (SingleInstanceChannel::candidateFolders(), (Folders { config, tmp }));
+
+    // The config folder a user names; one that is no absolute path counts for nothing.
+    ::setenv ("XDG_CONFIG_HOME", pathOf (runtimeDir.getChildFile ("config/")).c_str(), 1);
+    EXPECT_EQ (SingleInstanceChannel::candidateFolders()[0], pathOf (runtimeDir.getChildFile ("config/tolva-usb")));
+    ::setenv ("XDG_CONFIG_HOME", "relative/config", 1);
+    EXPECT_EQ (SingleInstanceChannel::candidateFolders(), (Folders { config, tmp }));
+    ::unsetenv ("XDG_CONFIG_HOME");
 
     // A temporary folder that is no absolute path is no place to look: /tmp is.
     const juce::String savedTemporary (std::getenv ("TMPDIR"));
     ::setenv ("TMPDIR", "relative/tmp", 1);
-    EXPECT_EQ (SingleInstanceChannel::candidateFolders().getLast(),
-               juce::File ("/tmp/tolva-usb-" + juce::String ((int) ::geteuid())));
+    EXPECT_EQ (SingleInstanceChannel::candidateFolders().back(), "/tmp/tolva-usb-" + std::to_string (::geteuid()));
     ::setenv ("TMPDIR", savedTemporary.toRawUTF8(), 1);
 }
 
-TEST_F (SingleInstanceChannelTest, InstanceStartedWithoutRuntimeFolderIsFoundOnceItAppears)
+// A user's first start outside a desktop session: no runtime folder, no ~/.config yet, and (where the
+// test may act for another user) that user's folder made first at the temporary folder's place. The
+// channel makes the config folder, private, and listens there, where a later launch finds it.
+TEST_F (SingleInstanceChannelTest, InstanceWithoutRuntimeFolderListensInTheConfigFolderAndIsFoundLater)
 {
     ::unsetenv ("XDG_RUNTIME_DIR");
-    ASSERT_TRUE (configDir.createDirectory());
+    ASSERT_TRUE (configDir.deleteRecursively());
+    const auto squatted = juce::File (SingleInstanceChannel::candidateFolders().back());
+    if (::geteuid() == 0)
+    {
+        ASSERT_TRUE (squatted.createDirectory());
+        ASSERT_EQ (::chown (squatted.getFullPathName().toRawUTF8(), 65534, 65534), 0);
+    }
+
     Received received;
     SingleInstanceChannel channel (received.callback());
-    ASSERT_TRUE (channel.isListening());
-    EXPECT_EQ (channel.getSocketFile(), configDir.getChildFile ("tolva-usb/instance.sock"));
+    ASSERT_TRUE (channel.isListening()) << channel.whyNoFolder();
+    EXPECT_EQ (channel.getSocketPath(), pathOf (configDir.getChildFile ("tolva-usb/instance.sock")));
+    EXPECT_EQ (modeOf (configDir), 0700);
 
     // A later launch has the runtime folder: nobody there, so it goes on to the next folder.
     ::setenv ("XDG_RUNTIME_DIR", runtimeDir.getFullPathName().toRawUTF8(), 1);
@@ -280,7 +312,8 @@ TEST_F (SingleInstanceChannelTest, InstanceStartedWithoutRuntimeFolderIsFoundOnc
     ASSERT_TRUE (pumpUntil ([&] { return received.texts.size() == 1; }));
     EXPECT_EQ (received.texts[0], "/default");
     EXPECT_FALSE (folder().exists());
-    configDir.getChildFile ("tolva-usb").deleteRecursively();
+    configDir.deleteRecursively();
+    squatted.deleteRecursively();
 }
 
 TEST_F (SingleInstanceChannelTest, TextOfAnyLengthReachesCallbackIntactOnMessageThread)
@@ -347,6 +380,7 @@ TEST_F (SingleInstanceChannelTest, SecondChannelLeavesTheLiveOneAlone)
     {
         SingleInstanceChannel latecomer (second.callback());
         EXPECT_FALSE (latecomer.isListening());
+        EXPECT_EQ (latecomer.whyNoFolder(), "");
         EXPECT_TRUE (sendFromOtherThread ("one"));
     }
 
@@ -453,6 +487,18 @@ TEST_F (SingleInstanceChannelTest, UnusableFolderIsPassedOverByEveryLaunch)
         const char* what;
         juce::File bad;
         std::function<bool (const juce::File&)> make;
+        bool needsRoot = false;
+    };
+
+    // A folder whose parent is made with this mode and owner first.
+    const auto inParent = [] (int mode, uid_t owner, bool makeIt)
+    {
+        return [=] (const juce::File& f)
+        {
+            const auto parent = f.getParentDirectory().getFullPathName();
+            return f.getParentDirectory().createDirectory() && ::chmod (parent.toRawUTF8(), (mode_t) mode) == 0
+                   && ::chown (parent.toRawUTF8(), owner, (gid_t) -1) == 0 && (! makeIt || f.createDirectory());
+            };
     };
 
     const Case cases[] = {
@@ -462,27 +508,35 @@ TEST_F (SingleInstanceChannelTest, UnusableFolderIsPassedOverByEveryLaunch)
         { "a regular file", folder(), [] (const juce::File& f) { return f.replaceWithText ("x"); } },
         { "another user's folder", folder(),
           [] (const juce::File& f)
-          { return f.createDirectory() && ::chown (f.getFullPathName().toRawUTF8(), 65534, 65534) == 0; } },
+          { return f.createDirectory() && ::chown (f.getFullPathName().toRawUTF8(), 65534, 65534) == 0; },
+          true },
         { "a socket path longer than an address holds",
           runtimeDir.getChildFile (juce::String::repeatedString ("x", 100)), [] (const juce::File&) { return true; } },
         { "a runtime folder that does not exist", runtimeDir.getChildFile ("missing/tolva-usb"),
           [] (const juce::File&) { return true; } },
+        { "a place in a folder anybody may write to", runtimeDir.getChildFile ("open/tolva-usb"),
+          inParent (0777, ::geteuid(), false) },
+        { "a folder of ours in a folder anybody may write to", runtimeDir.getChildFile ("open/tolva-usb"),
+          inParent (0777, ::geteuid(), true) },
+        { "a place in another user's runtime folder", runtimeDir.getChildFile ("theirs/tolva-usb"),
+          inParent (0700, 65534, false), true },
     };
 
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.what);
-        if (juce::String (c.what) == "another user's folder" && ::geteuid() != 0)
+        if (c.needsRoot && ::geteuid() != 0)
             continue;
 
         ASSERT_TRUE (c.make (c.bad));
-        const juce::Array<juce::File> folders { c.bad, good };
+        const bool wasThere = entryExists (c.bad);
+        const SingleInstanceChannel::Folders folders { pathOf (c.bad), pathOf (good) };
 
         Received received;
         {
             SingleInstanceChannel channel (received.callback(), folders);
             ASSERT_TRUE (channel.isListening());
-            EXPECT_EQ (channel.getSocketFile(), good.getChildFile ("instance.sock"));
+            EXPECT_EQ (channel.getSocketPath(), pathOf (good.getChildFile ("instance.sock")));
             EXPECT_EQ (modeOf (good), 0700);
 
             EXPECT_TRUE (sendWithin (20000, "text", SingleInstanceChannel::handOverTimeoutMs, folders).value_or (false));
@@ -493,12 +547,29 @@ TEST_F (SingleInstanceChannelTest, UnusableFolderIsPassedOverByEveryLaunch)
         EXPECT_FALSE (target.getChildFile ("instance.sock").exists());
         EXPECT_FALSE (c.bad.getChildFile ("instance.sock").exists());
         EXPECT_FALSE (c.bad.getParentDirectory().getChildFile ("missing").exists());
-        EXPECT_FALSE (c.bad.getFileName().length() > 50 && c.bad.exists());
+        EXPECT_EQ (entryExists (c.bad), wasThere);
 
         std::error_code ignored;
         std::filesystem::remove_all (c.bad.getFullPathName().toStdString(), ignored);
+        if (c.bad.getParentDirectory() != runtimeDir)
+            std::filesystem::remove_all (c.bad.getParentDirectory().getFullPathName().toStdString(), ignored);
         std::filesystem::remove_all (good.getFullPathName().toStdString(), ignored);
     }
+}
+
+// With no folder of the list to listen in, the channel says so in one line, naming each and what was
+// wrong with it. A launch then finds no instance and opens its own window, so the line says that too.
+TEST_F (SingleInstanceChannelTest, NoUsableFolderIsToldInOneLine)
+{
+    const auto file = runtimeDir.getChildFile ("file");
+    ASSERT_TRUE (file.replaceWithText ("x"));
+    const auto missing = runtimeDir.getChildFile ("missing/tolva-usb");
+
+    SingleInstanceChannel channel ([] (const juce::String&) {}, { pathOf (file), pathOf (missing) });
+    EXPECT_FALSE (channel.isListening());
+    EXPECT_EQ (channel.whyNoFolder(), "no folder of this user's alone for the single-instance channel: " + pathOf (file)
+                                          + " (not a folder), " + pathOf (missing)
+                                          + " (No such file or directory); another launch opens a window of its own");
 }
 
 TEST_F (SingleInstanceChannelTest, DrippingPeerIsCutOffAtItsDeadline)
@@ -627,7 +698,7 @@ TEST_F (SingleInstanceChannelTest, LaunchThatGaveUpNeverCommits)
     ASSERT_TRUE (running.bound);
 
     // The sender gives up before the running instance answers; the answer then comes late.
-    auto sender = std::async (std::launch::async, [folders = juce::Array<juce::File> { folder() }]
+    auto sender = std::async (std::launch::async, [folders = SingleInstanceChannel::Folders { pathOf (folder()) }]
                               { return SingleInstanceChannel::sendToRunningInstance ("/default", 300, folders); });
 
     const int fd = ::accept4 (running.fd, nullptr, nullptr, SOCK_CLOEXEC);
@@ -652,7 +723,7 @@ TEST_F (SingleInstanceChannelTest, FrozenInstanceIsGivenUpOnInTime)
         FrozenListener frozen (folder(), 8);
         ASSERT_TRUE (frozen.bound);
         const auto start = Clock::now();
-        EXPECT_EQ (sendWithin (20000, "/default", 300, { folder() }), std::optional<bool> (false));
+        EXPECT_EQ (sendWithin (20000, "/default", 300, { pathOf (folder()) }), std::optional<bool> (false));
         EXPECT_GE (msSince (start), 300);
     }
 
@@ -665,12 +736,12 @@ TEST_F (SingleInstanceChannelTest, FrozenInstanceIsGivenUpOnInTime)
     ASSERT_TRUE (frozen.fillBacklog());
 
     const auto start = Clock::now();
-    EXPECT_EQ (sendWithin (20000, "/default", 300, { folder() }), std::optional<bool> (false));
+    EXPECT_EQ (sendWithin (20000, "/default", 300, { pathOf (folder()) }), std::optional<bool> (false));
     EXPECT_GE (msSince (start), 300);
 
     // A new instance sees the socket in use and does not take it over.
     const auto listening =
-        finishesWithin (20000, [folders = juce::Array<juce::File> { folder() }]
+        finishesWithin (20000, [folders = SingleInstanceChannel::Folders { pathOf (folder()) }]
                         { return SingleInstanceChannel ([] (const juce::String&) {}, folders).isListening(); });
     EXPECT_EQ (listening, std::optional<bool> (false));
     EXPECT_TRUE (socketFile().exists());

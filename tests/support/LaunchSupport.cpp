@@ -33,17 +33,23 @@ namespace launch
     //==============================================================================
     namespace
     {
+        // An entry of the variable that one of the replacements names.
+        bool isGivenVariable (const char* entry, const juce::StringArray& replacements)
+        {
+            for (const auto& replacement : replacements)
+                if (juce::String (entry).startsWith (replacement.upToFirstOccurrenceOf ("=", false, false) + "="))
+                    return true;
+
+            return false;
+        }
+
         bool isReplacedVariable (const char* entry, const juce::StringArray& replacements)
         {
             for (const char* name : { "HOME=", "XDG_RUNTIME_DIR=", "XDG_CONFIG_HOME=" })
                 if (std::strncmp (entry, name, std::strlen (name)) == 0)
                     return true;
 
-            for (const auto& replacement : replacements)
-                if (juce::String (entry).startsWith (replacement.upToFirstOccurrenceOf ("=", false, false) + "="))
-                    return true;
-
-            return false;
+            return isGivenVariable (entry, replacements);
         }
 
         std::vector<std::string> childEnvironment (const juce::File& home, const juce::File& runtimeDir,
@@ -55,7 +61,8 @@ namespace launch
                 if (! isReplacedVariable (*entry, extra))
                     variables.emplace_back (*entry);
 
-            variables.push_back ("HOME=" + home.getFullPathName().toStdString());
+            if (! isGivenVariable ("HOME=", extra))
+                variables.push_back ("HOME=" + home.getFullPathName().toStdString());
             if (runtimeDir != juce::File())
                 variables.push_back ("XDG_RUNTIME_DIR=" + runtimeDir.getFullPathName().toStdString());
             for (const auto& entry : extra)

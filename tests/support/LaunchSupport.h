@@ -29,7 +29,8 @@ namespace launch
     };
 
     // The program run as a child process, with HOME and XDG_RUNTIME_DIR replaced (XDG_CONFIG_HOME is
-    // dropped so the settings land under HOME; an empty runtimeDir leaves XDG_RUNTIME_DIR unset).
+    // dropped so the settings land under HOME; an empty runtimeDir leaves XDG_RUNTIME_DIR unset; a HOME
+    // among the further entries stands in place of `home`).
     // Output goes to the given log file. It starts with SIGPIPE's default action, as a shell starts it.
     // Killed if still running when destroyed.
     class AppProcess
