@@ -431,17 +431,26 @@ TEST_F (SingleInstanceChannelTest, OtherUserCannotReachIt)
     ASSERT_TRUE (channel.isListening());
 
     // Runs a child as "nobody" that connects and sends a command line. Its exit status: 0 when it
-    // could not connect, 1 when it connected but got no answer, 2 when its message was taken.
-    const auto address = addressOf (socketFile());
-    const auto runAsNobody = [&address]
+    // could not connect, 1 when it connected but got no answer, 2 when its message was taken. It sets
+    // out from the runtime folder, entered while it is still root, so that only the channel's own
+    // folder and socket stand in its way, however private the folders above are (a TMPDIR of 0700).
+    const auto start = runtimeDir.getFullPathName().toStdString();
+    sockaddr_un address {};
+    address.sun_family = AF_UNIX;
+    std::snprintf (address.sun_path, sizeof (address.sun_path), "%s/instance.sock", folder().getFileName().toRawUTF8());
+    const auto runAsNobody = [&start, &address]
     {
         const pid_t child = ::fork();
         if (child == 0)
         {
-            if (::setgroups (0, nullptr) != 0 || ::setgid (65534) != 0 || ::setuid (65534) != 0)
+            if (::chdir (start.c_str()) != 0 || ::setgroups (0, nullptr) != 0 || ::setgid (65534) != 0 || ::setuid (65534) != 0)
                 ::_exit (3);
 
+            // Neither the connect nor the answer is waited for long.
             const int fd = ::socket (AF_UNIX, SOCK_STREAM, 0);
+            const timeval limit { 5, 0 };
+            ::setsockopt (fd, SOL_SOCKET, SO_SNDTIMEO, &limit, sizeof (limit));
+            ::setsockopt (fd, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof (limit));
             if (::connect (fd, reinterpret_cast<const sockaddr*> (&address), sizeof (address)) != 0)
                 ::_exit (0);
 
