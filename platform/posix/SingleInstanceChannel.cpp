@@ -60,8 +60,6 @@ namespace
         return (int) std::clamp<long long> (left, 0, 60000);
     }
 
-    const char* const changeableParent = "in a folder others may change";
-
     bool makeAddress (const std::string& path, sockaddr_un& address)
     {
         std::memset (&address, 0, sizeof (address));
@@ -89,7 +87,7 @@ namespace
     }
 
     // What keeps a folder from holding the socket, or an empty text when nothing does: it must be a
-    // folder of this user's (no link to one) in a folder nobody else changes. Ours, it is made private.
+    // folder of this user's, no link to one. Ours, it is made private.
     std::string folderProblem (const std::string& folder)
     {
         ScopedFd dir (::open (folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
@@ -101,9 +99,6 @@ namespace
             return std::strerror (errno);
         if (info.st_uid != ::geteuid())
             return "another user's";
-
-        if (othersMayChange (UserFolders::childOf (folder, "..")))
-            return changeableParent;
 
         if ((info.st_mode & 07777) != 0700 && ::fchmod (dir.fd, 0700) != 0)
             return std::strerror (errno);
@@ -333,9 +328,9 @@ private:
         if (! makeAddress (socketIn (folder), address))
             return "too long a path for a socket";
 
-        // Nothing is made where it could not be used, as in another user's runtime folder.
+        // Made only where nobody else may move it away: never in another user's runtime folder, say.
         if (othersMayChange (LinkChain::folderOf (folder)))
-            return changeableParent;
+            return "in a folder others may change";
 
         const int error = UserFolders::makeFolder (folder, 0700);
         return error != 0 ? std::strerror (error) : folderProblem (folder);

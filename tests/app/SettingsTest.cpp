@@ -804,46 +804,51 @@ TEST_F (Settings, WhatCannotBeMovedAsideIsNeverWrittenOver)
     EXPECT_EQ (entryAt (target), "file:not a settings file");
 }
 
-// A home named in Latin-1, not UTF-8: the file is read, set aside, written and named in every line
-// with the bytes its path has, never with a text made of them.
+// A home named in Latin-1, not UTF-8: the settings folder is made there, and the file is read, set
+// aside, written and named in every line with the bytes its path has, never with a text made of them.
 TEST_F (Settings, PathKeepsTheBytesOfAHomeNamedInLatin1)
 {
     const std::string testHome = std::getenv ("HOME");
     const auto home = testHome + "/jos\xe9";
     const auto file = home + "/.config/Tolva USB/Tolva USB.settings";
-    for (const auto& folder : { home, home + "/.config", home + "/.config/Tolva USB" })
-        ASSERT_EQ (::mkdir (folder.c_str(), 0755), 0);
-    const auto put = [&file] (const std::string& content)
+    ASSERT_EQ (::mkdir (home.c_str(), 0755), 0);
+    const auto contentOf = [] (const std::string& path)
     {
-        std::unique_ptr<FILE, decltype (&std::fclose)> out (std::fopen (file.c_str(), "w"), &std::fclose);
-        return out != nullptr && std::fputs (content.c_str(), out.get()) >= 0;
+        std::ifstream in (path);
+        return std::string (std::istreambuf_iterator<char> (in), {});
     };
-    ASSERT_TRUE (put ("not a settings file"));
 
     ::setenv ("HOME", home.c_str(), 1);
     StderrLines errors;
+    for (const auto* value : { "true", "false" })
     {
         SettingsStore store;
         store.setStorageParameters (MainComponent::settingsOptions());
-        store.getUserSettings()->setValue ("MON", "true");
+        store.getUserSettings()->setValue ("MON", value);
         EXPECT_TRUE (store.save());
+        EXPECT_NE (contentOf (file).find ("<VALUE name=\"MON\" val=\"" + std::string (value) + "\"/>"), std::string::npos);
 
-        // A folder takes the file's place before the next save.
-        ASSERT_EQ (::rename (file.c_str(), (file + ".saved").c_str()), 0);
+        // What the next start finds there.
+        std::ofstream (file) << "not a settings file";
+    }
+
+    {
+        // A folder takes the file's place before the save at the end.
+        SettingsStore store;
+        store.setStorageParameters (MainComponent::settingsOptions());
+        store.getUserSettings()->setValue ("MON", "true");
         ASSERT_EQ (::mkdir (file.c_str(), 0755), 0);
-        store.getUserSettings()->setValue ("MON", "false");
-        EXPECT_FALSE (store.save());
-        ASSERT_EQ (::rmdir (file.c_str()), 0);
     }
     ::setenv ("HOME", testHome.c_str(), 1);
 
-    EXPECT_EQ (errors.bytes(), "Tolva USB: the settings file " + file + " could not be read (not a settings file of this program); it is kept as "
-                                   + file + ".bad1, and the defaults apply\n"
-                                   + "Tolva USB: the settings could not be saved to " + file + ": Is a directory\n");
-    std::ifstream saved (file + ".saved"), setAside (file + ".bad1");
-    EXPECT_TRUE (std::string (std::istreambuf_iterator<char> (saved), {}).find ("<VALUE name=\"MON\" val=\"true\"/>")
-                 != std::string::npos);
-    EXPECT_EQ (std::string (std::istreambuf_iterator<char> (setAside), {}), "not a settings file");
+    const auto notRead = [&file] (int keptAs)
+    {
+        return "Tolva USB: the settings file " + file + " could not be read (not a settings file of this program); it is kept as "
+               + file + ".bad" + std::to_string (keptAs) + ", and the defaults apply\n";
+    };
+    EXPECT_EQ (errors.bytes(),
+               notRead (1) + notRead (2) + "Tolva USB: the settings could not be saved to " + file + ": Is a directory\n");
+    EXPECT_EQ (contentOf (file + ".bad2"), "not a settings file");
     std::filesystem::remove_all (home);
 }
 

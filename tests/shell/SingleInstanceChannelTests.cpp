@@ -233,7 +233,6 @@ namespace
         }
 
         juce::File folder() const { return runtimeDir.getChildFile ("tolva-usb"); }
-        juce::File otherFolder() const { return runtimeDir.getChildFile ("fallback"); }
         juce::File socketFile() const { return folder().getChildFile ("instance.sock"); }
 
         // What a crashed instance leaves behind: a bound socket file nobody listens on.
@@ -487,7 +486,10 @@ TEST_F (SingleInstanceChannelTest, OtherUserCannotReachIt)
 //==============================================================================
 TEST_F (SingleInstanceChannelTest, UnusableFolderIsPassedOverByEveryLaunch)
 {
-    const auto good = otherFolder();
+    // The usable one lies in a folder anybody may write to, but with the sticky bit, as in /tmp.
+    const auto good = runtimeDir.getChildFile ("shared/fallback");
+    ASSERT_TRUE (good.getParentDirectory().createDirectory());
+    ASSERT_EQ (::chmod (good.getParentDirectory().getFullPathName().toRawUTF8(), 01777), 0);
     const auto target = runtimeDir.getChildFile ("target");
     ASSERT_TRUE (target.createDirectory());
 
@@ -546,6 +548,7 @@ TEST_F (SingleInstanceChannelTest, UnusableFolderIsPassedOverByEveryLaunch)
             SingleInstanceChannel channel (received.callback(), folders);
             ASSERT_TRUE (channel.isListening());
             EXPECT_EQ (channel.getSocketPath(), pathOf (good.getChildFile ("instance.sock")));
+            EXPECT_EQ (channel.whyNoFolder(), "");
             EXPECT_EQ (modeOf (good), 0700);
 
             EXPECT_TRUE (sendWithin (20000, "text", SingleInstanceChannel::handOverTimeoutMs, folders).value_or (false));
