@@ -267,13 +267,12 @@ public:
         std::string problems;
         for (const auto& folder : folders)
         {
-            const auto problem = prepare (folder);
+            sockaddr_un address;
+            const auto problem = prepare (folder, address);
             if (problem.empty())
             {
                 // The first usable folder is the place: a live instance there means this one does
                 // not listen, rather than hiding in a later folder.
-                sockaddr_un address;
-                makeAddress (socketIn (folder), address);
                 listenOn (address);
                 problems.clear();
                 break;
@@ -321,10 +320,10 @@ private:
         done
     };
 
-    // Makes the folder when missing; what keeps it from holding the socket, if anything does.
-    static std::string prepare (const std::string& folder)
+    // Makes the folder when missing and the socket's address in it; what keeps the folder from holding
+    // the socket, if anything does.
+    static std::string prepare (const std::string& folder, sockaddr_un& address)
     {
-        sockaddr_un address;
         if (! makeAddress (socketIn (folder), address))
             return "too long a path for a socket";
 

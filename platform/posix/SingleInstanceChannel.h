@@ -5,10 +5,10 @@
 //
 // Where the socket lives: every launch lists the same folders in the same order (see
 // candidateFolders) and listens in the first one it can use: a folder of this user's alone, in a folder
-// no other user may change. A launch looking for a running instance tries every
-// such folder of the list, so an instance that had to fall back (no runtime folder yet, or a folder
-// that was not ours) is still found by a launch that could use an earlier folder. A folder another
-// user made first is passed over, never used: it cannot silence the channel.
+// no other user may change. A launch looking for a running instance tries every such folder of the
+// list, so an instance that had to fall back (no runtime folder yet, or a folder that was not ours) is
+// still found by a launch that could use an earlier folder. A folder another user made first is passed
+// over, never used: it cannot silence the channel.
 //
 // One hand-over: the launch sends a 4-byte big-endian length and the UTF-8 text; the running instance
 // answers with an acknowledgement; the launch confirms with a commit byte, and only then is the text

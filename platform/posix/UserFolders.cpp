@@ -44,23 +44,26 @@ namespace
 
     // A folder this process has just made in someone else's home goes to them: left to root, every later
     // save of theirs into it would fail. Opened without following links, and given away only while it
-    // is still the folder made here, so a link swapped in meanwhile gives nothing away.
-    void giveToHomeOwner (const std::string& path)
+    // is still the folder made here, so a link swapped in meanwhile gives nothing away. Whether it was
+    // given: where the process may not give it away, it stays as it was made.
+    bool giveToHomeOwner (const std::string& path)
     {
         const auto home = UserFolders::home();
         struct stat owner
         {};
         if (! isInside (path, home) || ::stat (home.c_str(), &owner) != 0 || owner.st_uid == ::geteuid())
-            return;
+            return false;
 
         const int fd = ::open (path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        if (fd < 0)
+            return false;
+
         struct stat made
         {};
-        if (fd >= 0 && ::fstat (fd, &made) == 0 && made.st_uid == ::geteuid()) [[maybe_unused]]
-            const auto given = ::fchown (fd, owner.st_uid, owner.st_gid);
-
-        if (fd >= 0)
-            ::close (fd);
+        const bool given =
+            ::fstat (fd, &made) == 0 && made.st_uid == ::geteuid() && ::fchown (fd, owner.st_uid, owner.st_gid) == 0;
+        ::close (fd);
+        return given;
     }
 
     int makeOneFolder (const std::string& path, mode_t mode)
@@ -147,14 +150,16 @@ std::string UserFolders::settleHome()
     if (isAbsolute (given))
         return {};
 
-    const auto found = passwordDatabaseHome();
-    ::setenv ("HOME", found.c_str(), 1);
-
     const auto what = given == nullptr ? std::string ("HOME is not set")
                                        : "HOME \"" + std::string (given) + "\" is not an absolute path";
+    const auto found = passwordDatabaseHome();
+    if (! found.empty() && given == nullptr)
+        return {};
+
+    ::setenv ("HOME", found.c_str(), 1);
     if (! found.empty())
-        return given == nullptr ? std::string() : what + "; the home folder is " + found + ", from the password database";
+        return what + "; the home folder is " + found + ", from the password database";
 
     return what + ", and the password database names no home folder"
-           + (configHome().empty() ? ": nothing is kept between runs" : "");
+           + (configHome().empty() ? ": the settings are not kept" : "");
 }
