@@ -13,6 +13,8 @@
 
 #include <cstdlib>
 #include <functional>
+#include <optional>
+#include <string>
 
 namespace
 {
@@ -32,7 +34,7 @@ namespace
     }
 
     // The interface plugged in and the panel attached to it, with its settings kept out of the user's
-    // home folder.
+    // home and config folders.
     class AttachedPanel
     {
     public:
@@ -41,7 +43,10 @@ namespace
             ensureJuceForPanel();
             home.createDirectory();
             oldHome = juce::SystemStats::getEnvironmentVariable ("HOME", {});
+            if (const char* configHome = std::getenv ("XDG_CONFIG_HOME"))
+                oldConfigHome = configHome;
             setenv ("HOME", home.getFullPathName().toRawUTF8(), 1);
+            unsetenv ("XDG_CONFIG_HOME");
 
             resetWorld();
             PlatformClock::setSpeed (100.0);
@@ -62,6 +67,8 @@ namespace
             panel.reset();
             resetWorld();
             setenv ("HOME", oldHome.toRawUTF8(), 1);
+            if (oldConfigHome)
+                setenv ("XDG_CONFIG_HOME", oldConfigHome->c_str(), 1);
             home.deleteRecursively();
         }
 
@@ -76,6 +83,7 @@ namespace
 
         juce::File home { juce::File::createTempFile ("tolva-bench-home") };
         juce::String oldHome;
+        std::optional<std::string> oldConfigHome;
     };
 }
 

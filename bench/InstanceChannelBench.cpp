@@ -256,7 +256,7 @@ static void BM_HandOverGivesUpOnSilentListener (benchmark::State& state)
 
     for (auto _ : state)
         benchmark::DoNotOptimize (SingleInstanceChannel::sendToRunningInstance (
-            "/default", SingleInstanceChannel::handOverTimeoutMs, { folder }));
+            "/default", SingleInstanceChannel::handOverTimeoutMs, { folder.getFullPathName().toStdString() }));
 
     ::close (listener);
 }

@@ -2,8 +2,11 @@
 
 #include "LinkChain.h"
 
+#include <juce_core/juce_core.h>
+
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <vector>
 
 #include <fcntl.h>
@@ -64,6 +67,41 @@ namespace
             ::fstat (fd, &made) == 0 && made.st_uid == ::geteuid() && ::fchown (fd, owner.st_uid, owner.st_gid) == 0;
         ::close (fd);
         return given;
+    }
+
+    // HOME becomes the home folder found when it holds no absolute path; the line that says so.
+    std::string settleHomeVariable()
+    {
+        const char* given = std::getenv ("HOME");
+        if (isAbsolute (given))
+            return {};
+
+        const auto what = given == nullptr ? std::string ("HOME is not set")
+                                           : "HOME \"" + std::string (given) + "\" is not an absolute path";
+        const auto found = passwordDatabaseHome();
+        if (! found.empty() && given == nullptr)
+            return {};
+
+        ::setenv ("HOME", found.c_str(), 1);
+        if (! found.empty())
+            return what + "; the home folder is " + found + ", from the password database";
+
+        return what + ", and the password database names no home folder"
+               + (UserFolders::configHome().empty() ? ": the settings are not kept" : "");
+    }
+
+    // JUCE sizes its copy of HOME by reading it as UTF-8, then copies its bytes: where the two differ (a
+    // name in Latin-1 with a pair UTF-8 reads as one short character, as "\xc1\xbf"), the font lookup,
+    // which expands "~", writes past the copy. The fonts are then looked for in the system's folders.
+    void keepFontLookupOffHome()
+    {
+        const char* home = std::getenv ("HOME");
+        const char* fonts = std::getenv ("JUCE_FONT_PATH");
+        if (home == nullptr || (fonts != nullptr && *fonts != '\0')
+            || juce::CharPointer_UTF8::getBytesRequiredFor (juce::CharPointer_UTF8 (home)) == std::strlen (home))
+            return;
+
+        ::setenv ("JUCE_FONT_PATH", "/usr/share/fonts;/usr/local/share/fonts", 1);
     }
 
     int makeOneFolder (const std::string& path, mode_t mode)
@@ -146,20 +184,7 @@ int UserFolders::makeFolder (const std::string& path, mode_t mode)
 
 std::string UserFolders::settleHome()
 {
-    const char* given = std::getenv ("HOME");
-    if (isAbsolute (given))
-        return {};
-
-    const auto what = given == nullptr ? std::string ("HOME is not set")
-                                       : "HOME \"" + std::string (given) + "\" is not an absolute path";
-    const auto found = passwordDatabaseHome();
-    if (! found.empty() && given == nullptr)
-        return {};
-
-    ::setenv ("HOME", found.c_str(), 1);
-    if (! found.empty())
-        return what + "; the home folder is " + found + ", from the password database";
-
-    return what + ", and the password database names no home folder"
-           + (configHome().empty() ? ": the settings are not kept" : "");
+    const auto line = settleHomeVariable();
+    keepFontLookupOffHome();
+    return line;
 }

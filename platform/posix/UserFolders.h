@@ -37,7 +37,8 @@ public:
     static int makeFolder (const std::string& path, mode_t mode);
 
     // Call first in main, before any thread starts. JUCE expands "~" through HOME, so HOME becomes the
-    // home folder found above when it holds no absolute path (or empty, when there is none). Returns a
-    // line naming a HOME that could not be used, else an empty string.
+    // home folder found above when it holds no absolute path (or empty, when there is none), and JUCE's
+    // font lookup keeps off a HOME whose bytes JUCE's strings can't hold. Returns a line naming a HOME
+    // that could not be used, else an empty string.
     static std::string settleHome();
 };

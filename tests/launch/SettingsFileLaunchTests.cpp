@@ -5,6 +5,9 @@
 // user's folders, it reads and writes its settings as at any other start.
 #include "ProgramFixture.h"
 
+#include <filesystem>
+#include <fstream>
+
 #include <pwd.h>
 #include <sys/stat.h>
 
@@ -117,44 +120,62 @@ INSTANTIATE_TEST_SUITE_P (NeverWritten, UnreadableSettingsLaunch,
                           [] (const auto& info) { return std::string (info.param.name); });
 
 //==============================================================================
-// An unexpanded "~" as HOME (from a script or a unit file) once made the program recurse without end,
-// and a FIFO at ~/.config/user-dirs.dirs held its start for ever. The settings sit in the config folder,
-// with a window state the window must come back with.
-TEST_F (OddHomeLaunch, AHomeOfATildeOrAFifoAmongTheDesktopFoldersStartsAsUsual)
+// An unexpanded "~" as HOME (from a script or a unit file) once made the program recurse without end, a
+// FIFO at ~/.config/user-dirs.dirs held its start for ever, and a home named in Latin-1 kept the settings
+// from being read or saved (and one that JUCE reads as shorter UTF-8 made its font lookup write past a
+// string). The settings sit in the config folder, with a window state the window must come back with.
+TEST_F (OddHomeLaunch, AHomeOfATildeOrInLatin1OrAFifoAmongTheDesktopFoldersStartsAsUsual)
 {
     const juce::Rectangle<int> placed (100, 50, 352, 319);
     const auto* account = ::getpwuid (::geteuid());
     ASSERT_NE (account, nullptr);
-
-    // The settings of the "~" start stay in a config folder of the test's: none lands in the account's
-    // own home.
-    const auto configHome = root.getChildFile ("config-home");
     ASSERT_TRUE (putFifo (home.getChildFile (".config/user-dirs.dirs")));
+
+    // The "~" start keeps its settings in a config folder of the test's: none lands in the account's
+    // own home.
+    const auto configHome = root.getChildFile ("config").getFullPathName().toStdString();
+    // "José À€" in Windows-1252, Latin-1 with the euro sign: JUCE reads its last two bytes as the end.
+    const auto latin1Home = root.getFullPathName().toStdString() + "/Jos\xe9 \xc0\x80";
+    ASSERT_EQ (::mkdir (latin1Home.c_str(), 0755), 0);
 
     struct Case
     {
         const char* what;
-        juce::StringArray environment;
-        juce::File settingsHome;   // the folder whose .config holds the settings
+        std::vector<std::string> environment;
+        std::string settingsFolder;
         juce::String line;
     };
-    for (const auto& c : { Case { "HOME ~",
-                                  { "HOME=~", "XDG_CONFIG_HOME=" + configHome.getChildFile (".config").getFullPathName() },
-                                  configHome,
-                                  "Tolva USB: HOME \"~\" is not an absolute path; the home folder is "
-                                      + juce::String (account->pw_dir) + ", from the password database\n" },
-                           Case { "a FIFO at user-dirs.dirs", {}, home, {} } })
+    for (const auto& c :
+         { Case { "HOME ~",
+                  { "HOME=~", "XDG_CONFIG_HOME=" + configHome },
+                  configHome + "/Tolva USB",
+                  "Tolva USB: HOME \"~\" is not an absolute path; the home folder is " + juce::String (account->pw_dir)
+                      + ", from the password database\n" },
+           Case { "a FIFO at user-dirs.dirs", {}, home.getFullPathName().toStdString() + "/.config/Tolva USB", {} },
+           Case { "a home in Latin-1", { "HOME=" + latin1Home }, latin1Home + "/.config/Tolva USB", {} } })
     {
         SCOPED_TRACE (c.what);
         ASSERT_TRUE (log().deleteFile());
-        ASSERT_TRUE (writeWindowPosition (c.settingsHome, placed.toString()));
+        const auto settings = c.settingsFolder + "/Tolva USB.settings";
+        ASSERT_TRUE (std::filesystem::create_directories (c.settingsFolder));
+        std::ofstream (settings) << "<PROPERTIES><VALUE name=\"WindowPosition\" val=\"" << placed.toString()
+                                 << "\"/></PROPERTIES>";
 
-        auto& app = start ({}, c.environment);
+        // Byte for byte, whatever UTF-8 would make of them.
+        juce::StringArray environment;
+        for (const auto& entry : c.environment)
+            environment.add (juce::String (juce::CharPointer_UTF8 (entry.data()),
+                                           juce::CharPointer_UTF8 (entry.data() + entry.size())));
+
+        auto& app = start ({}, environment);
         const auto window = waitForWindowAt (app, placed, windowBoundMs);
         ASSERT_NE (window, 0u) << "exit " << app.waitForExit (0).value_or (-1);
-        closeAndExpectExit (app, window);
+        app.interrupt();
+        EXPECT_EQ (app.waitForExit (programExitTimeoutMs), std::optional<int> (0));
 
-        EXPECT_EQ (storedWindowPosition (c.settingsHome), placed.toString());
+        std::ifstream saved (settings);
+        EXPECT_NE (std::string (std::istreambuf_iterator<char> (saved), {}).find ("<VALUE name=\"MON\""), std::string::npos)
+            << "nothing saved";
         EXPECT_EQ (log().loadFileAsString(), c.line);
     }
 }

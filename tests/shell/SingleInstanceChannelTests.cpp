@@ -3,7 +3,6 @@
 
 #include "SingleInstanceChannel.h"
 #include "TestSupport.h"
-#include "UserFolders.h"
 
 #include <chrono>
 #include <cstdio>
