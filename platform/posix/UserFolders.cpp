@@ -90,9 +90,10 @@ namespace
                + (UserFolders::configHome().empty() ? ": the settings are not kept" : "");
     }
 
-    // JUCE sizes its copy of HOME by reading it as UTF-8, then copies its bytes: where the two differ (a
-    // name in Latin-1 with a pair UTF-8 reads as one short character, as "\xc1\xbf"), the font lookup,
-    // which expands "~", writes past the copy. The fonts are then looked for in the system's folders.
+    // JUCE sizes its copy of HOME by reading it as UTF-8, then copies all its bytes: where the two differ
+    // (a name in Windows-1252 holding "\xc0\x80", "À€", which it reads as the end of the text), its font
+    // lookup, which expands "~", writes past the copy. The fonts are then looked for in the system's
+    // folders only.
     void keepFontLookupOffHome()
     {
         const char* home = std::getenv ("HOME");
