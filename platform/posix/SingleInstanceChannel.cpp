@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstring>
 #include <string>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -254,11 +255,15 @@ public:
     {
         int pipeEnds[2];
         if (::pipe2 (pipeEnds, O_CLOEXEC | O_NONBLOCK) != 0)
+        {
+            failure = std::strerror (errno);
             return;
+        }
 
         wakeRead.reset (pipeEnds[0]);
         wakeWrite.reset (pipeEnds[1]);
 
+        failure = "no private folder for its socket";
         for (const auto& folder : folders)
         {
             sockaddr_un address;
@@ -266,13 +271,13 @@ public:
             {
                 // The first usable folder is the place: a live instance there means this one does
                 // not listen, rather than hiding in a later folder.
-                listenOn (address);
+                failure = listenOn (address);
                 break;
             }
         }
 
         if (listenFd.fd >= 0)
-            thread = std::thread ([this] { run(); });
+            startThread();
     }
 
     ~Listener()
@@ -284,12 +289,12 @@ public:
             thread.join();
         }
 
-        if (listenFd.fd >= 0)
-            removeOwnSocketFile();
+        stopListening();
     }
 
     bool isListening() const noexcept { return listenFd.fd >= 0; }
     juce::File getSocketFile() const { return isListening() ? juce::File (socketPath) : juce::File(); }
+    const juce::String& getSetUpFailure() const noexcept { return failure; }
 
 private:
     struct Peer
@@ -306,31 +311,61 @@ private:
         done
     };
 
-    void listenOn (const sockaddr_un& address)
+    // What kept it from listening there, or nothing: listening, or an instance of ours answers there.
+    juce::String listenOn (const sockaddr_un& address)
     {
         ScopedFd fd (openStreamSocket());
         if (fd.fd < 0)
-            return;
+            return std::strerror (errno);
 
         if (! bindTo (fd.fd, address))
         {
+            if (errno != EADDRINUSE)
+                return std::strerror (errno);
+            if (liveInstanceAt (address))
+                return {};
+
             // A socket nobody answers on was left by an instance that did not end cleanly.
-            if (errno != EADDRINUSE || liveInstanceAt (address) || ! removeStaleSocket (address) || ! bindTo (fd.fd, address))
-                return;
+            if (! removeStaleSocket (address) || ! bindTo (fd.fd, address))
+                return std::strerror (errno);
         }
 
         struct stat info
         {};
         if (::chmod (address.sun_path, 0600) != 0 || ::listen (fd.fd, maxPeers) != 0 || ::lstat (address.sun_path, &info) != 0)
         {
+            const juce::String error (std::strerror (errno));
             ::unlink (address.sun_path);
-            return;
+            return error;
         }
 
         socketPath = address.sun_path;
         socketDevice = info.st_dev;
         socketInode = info.st_ino;
         listenFd = std::move (fd);
+        return {};
+    }
+
+    // Without its thread the socket would take launches that nobody answers: it goes again.
+    void startThread()
+    {
+        try
+        {
+            thread = std::thread ([this] { run(); });
+        }
+        catch (const std::system_error& error)
+        {
+            failure = "no thread to listen with: " + juce::String (std::strerror (error.code().value()));
+            stopListening();
+        }
+    }
+
+    void stopListening()
+    {
+        if (listenFd.fd >= 0)
+            removeOwnSocketFile();
+
+        listenFd.reset();
     }
 
     static bool bindTo (int fd, const sockaddr_un& address)
@@ -474,7 +509,7 @@ private:
     std::shared_ptr<Callback> delivery;
     const std::weak_ptr<Callback> weakDelivery;
     ScopedFd wakeRead, wakeWrite, listenFd;
-    juce::String socketPath;
+    juce::String socketPath, failure;
     dev_t socketDevice = 0;
     ino_t socketInode = 0;
     std::thread thread;
@@ -490,6 +525,11 @@ SingleInstanceChannel::~SingleInstanceChannel() = default;
 bool SingleInstanceChannel::isListening() const noexcept
 {
     return listener->isListening();
+}
+
+juce::String SingleInstanceChannel::getSetUpFailure() const
+{
+    return listener->getSetUpFailure();
 }
 
 juce::File SingleInstanceChannel::getSocketFile() const

@@ -33,6 +33,10 @@ public:
     ~SingleInstanceChannel();
 
     bool isListening() const noexcept;
+    // Why this channel does not listen, when no instance of ours holds the socket either: what could
+    // not be made or started ("Too many open files", say). Empty while it listens, and when a live
+    // instance answers at the socket.
+    juce::String getSetUpFailure() const;
     // The socket this channel listens on, or an empty file when it does not listen.
     juce::File getSocketFile() const;
 

@@ -4,15 +4,19 @@
 #include "SingleInstanceChannel.h"
 #include "TestSupport.h"
 
+#include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <cstdlib>
 #include <filesystem>
 #include <future>
 #include <optional>
 #include <thread>
 
+#include <fcntl.h>
 #include <grp.h>
 #include <poll.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -347,6 +351,7 @@ TEST_F (SingleInstanceChannelTest, SecondChannelLeavesTheLiveOneAlone)
     {
         SingleInstanceChannel latecomer (second.callback());
         EXPECT_FALSE (latecomer.isListening());
+        EXPECT_EQ (latecomer.getSetUpFailure(), juce::String()) << "a live instance is no failure";
         EXPECT_TRUE (sendFromOtherThread ("one"));
     }
 
@@ -355,6 +360,40 @@ TEST_F (SingleInstanceChannelTest, SecondChannelLeavesTheLiveOneAlone)
     ASSERT_TRUE (pumpUntil ([&] { return first.texts.size() == 2; }));
     EXPECT_EQ (first.texts, juce::StringArray ({ "one", "two" }));
     EXPECT_TRUE (second.texts.isEmpty());
+}
+
+// A channel that cannot be made says why, for the program to tell the user, and leaves nothing behind.
+TEST_F (SingleInstanceChannelTest, ChannelThatCannotBeMadeSaysWhy)
+{
+    Received received;
+    {
+        // The one folder it may use is a regular file.
+        ASSERT_TRUE (folder().replaceWithText ("x"));
+        SingleInstanceChannel channel (received.callback(), { folder() });
+        EXPECT_FALSE (channel.isListening());
+        EXPECT_EQ (channel.getSetUpFailure(), "no private folder for its socket");
+        ASSERT_TRUE (folder().deleteFile());
+    }
+    {
+        // No descriptor left: every number below the limit is taken.
+        const int lowestFree = ::open ("/dev/null", O_RDONLY | O_CLOEXEC);
+        ASSERT_GE (lowestFree, 0);
+        ::close (lowestFree);
+        rlimit saved {};
+        ASSERT_EQ (::getrlimit (RLIMIT_NOFILE, &saved), 0);
+        rlimit lowered = saved;
+        lowered.rlim_cur = (rlim_t) lowestFree;
+        ASSERT_EQ (::setrlimit (RLIMIT_NOFILE, &lowered), 0);
+
+        SingleInstanceChannel channel (received.callback());
+        ::setrlimit (RLIMIT_NOFILE, &saved);
+
+        EXPECT_FALSE (channel.isListening());
+        EXPECT_EQ (channel.getSetUpFailure(), juce::String (std::strerror (EMFILE)));
+    }
+
+    EXPECT_FALSE (socketFile().exists());
+    EXPECT_FALSE (SingleInstanceChannel::sendToRunningInstance ("text"));
 }
 
 TEST_F (SingleInstanceChannelTest, StaleSocketFailsToReachAndIsReplaced)
