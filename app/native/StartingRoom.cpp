@@ -17,8 +17,8 @@ namespace
     // JUCE's timers.
     constexpr int threadsToRun = 3;
 
-    // The address space a start maps beyond those threads' stacks, with room to spare: the decoded
-    // artwork, the fonts, the window's images at its largest, the X connection's buffers: about 7 MiB.
+    // The address space a start maps beyond those threads' stacks (the decoded artwork, the fonts, the
+    // window's images at its largest, the X connection's buffers: about 7 MiB), with room to spare.
     constexpr size_t memoryToStart = 16 * 1024 * 1024;
 
     // Descriptors open at once beyond those of JUCE's message queue: the X connection, the quit-signal

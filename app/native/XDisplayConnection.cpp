@@ -147,8 +147,14 @@ std::optional<std::string> openDisplayConnection()
         return std::nullopt;
 
     // JUCE keeps a connection on which it found no visual it can draw with, and goes on without windows.
+    // That connection cannot be closed any more (its close hooks lie in X libraries JUCE has unloaded),
+    // and nothing else is set up yet: the process ends here, as on a timeout.
     if (windowSystem->getDisplay() != nullptr)
-        return "cannot use the X display " + quotedName + " (its screen has no 16, 24 or 32-bit colour)";
+    {
+        catcher.end();
+        reportStartFailure ("cannot use the X display " + quotedName + " (its screen has no 16, 24 or 32-bit colour)");
+        ::_exit (startFailureStatus);
+    }
 
     // Asked while the catcher still holds what it held during the attempts.
     const bool descriptorsRanOut = noDescriptorLeft();

@@ -9,9 +9,9 @@
 
 // Opens JUCE's connection; nothing when the program can use it, else why not, as a line for the user
 // ("cannot open the X display ":3" (set DISPLAY to a running X server)"): DISPLAY unset or empty, no
-// server there, a server that refused the connection, no file descriptor left, a screen without the
-// colours JUCE draws in, or no answer within `answerTimeoutSeconds` (the process then ends at once,
-// with status 1, from wherever the wait stood). Call once, on the message thread.
+// server there, a server that refused the connection, no file descriptor left. A server that does not
+// answer within `answerTimeoutSeconds`, or a screen without the colours JUCE draws in, ends the process
+// at once with its line and status 1. Call once, on the message thread, before anything is set up.
 std::optional<std::string> openDisplayConnection();
 
 // How long the server may take to let the program in and answer what JUCE asks of it at start.
