@@ -1,7 +1,7 @@
 // The program as a user starts it: its window, the window state kept across runs, the single
 // instance that takes a second launch's command line, and a start that cannot go on (no display it
-// can use, too little room). Each
-// test runs the real program as its own process with its own home and runtime folders.
+// can use, too little room). Each test runs the real program as its own process with its own home and
+// runtime folders.
 #include "ProgramFixture.h"
 
 namespace
