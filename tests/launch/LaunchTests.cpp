@@ -238,8 +238,8 @@ TEST_F (LaunchTest, StartThatCannotGoOnSaysWhyAndLeavesNothingBehind)
         { "DISPLAY=" + server.name(), "too few file descriptors to start (Too many open files)", { "--nofile=20" } },
         { "DISPLAY=" + server.name(), "cannot listen for a second launch (no private folder for its socket)", {}, true },
     };
-#if ! defined(__SANITIZE_ADDRESS__)
-    // Room to load the program, and not for its threads and window. (AddressSanitizer needs far more.)
+#if ! defined(__SANITIZE_ADDRESS__) && ! defined(__SANITIZE_THREAD__)
+    // Room to load the program, and not for its threads and window. (A sanitizer needs far more.)
     cases.push_back ({ "DISPLAY=" + server.name(), "not enough memory to start", { "--as=30000000" } });
 #endif
 
