@@ -1,8 +1,9 @@
 #include "BrisvoApplication.h"
 
 #include "MainComponent.h"
+#include "StartFailure.h"
 
-#include <cstdio>
+#include <MessageThreadLock.h>
 
 namespace
 {
@@ -24,6 +25,12 @@ BrisvoApplication::BrisvoApplication()
     // One instance per user: a launch that finds this user's instance running hands its command line
     // over through our channel and ends in initialise.
     handedOver = SingleInstanceChannel::sendToRunningInstance (getCommandLineParameters());
+
+#if JUCE_LINUX
+    // Before the first thread of the program starts (the simulated devices start one once this returns).
+    if (! handedOver)
+        missingRoom = missingRoomToStart();
+#endif
 }
 
 BrisvoApplication::~BrisvoApplication()
@@ -67,7 +74,7 @@ bool BrisvoApplication::isResetSwitch (const juce::String& parameters)
 
 void BrisvoApplication::initialise (const juce::String& commandLine)
 {
-    // Another instance holds the command line already.
+    // Another instance holds the command line already: this launch needed no display for that.
     if (handedOver)
     {
         quit();
@@ -75,23 +82,29 @@ void BrisvoApplication::initialise (const juce::String& commandLine)
     }
 
 #if JUCE_LINUX
-    // JUCE opens a connection of its own at its first look at the displays. Where that fails after main's
-    // succeeded (the file descriptors ran out: a low `ulimit -n`), JUCE would place the first window on
-    // a display that does not exist. Nothing is set up yet that would have to be undone.
-    if (juce::Desktop::getInstance().getDisplays().getPrimaryDisplay() == nullptr)
-    {
-        std::fprintf (stderr, "%s\n", XDisplayConnection().whyNotOpen().c_str());
-        setApplicationReturnValue (1);
-        quit();
-        return;
-    }
+    if (missingRoom)
+        return endStart (*missingRoom);
+
+    if (const auto why = openDisplayConnection())
+        return endStart (*why);
+
+    // A display lost from here on ends the process; the channel goes first, so nothing is left behind.
+    displayLossHandler = std::make_unique<XConnectionLossHandler> ([this] { saveBeforeDisplayLost(); });
 
     quitSignals = std::make_unique<QuitSignalWatcher> ([this] { systemRequestedQuit(); });
+    if (const auto& failure = quitSignals->getSetUpFailure(); ! failure.empty())
+        return endStart ("cannot watch for quit signals (" + failure + ")");
 #endif
 
     // Listening starts before the window is built, so an early second launch is not lost.
     instanceChannel =
         std::make_unique<SingleInstanceChannel> ([this] (const juce::String& line) { anotherInstanceStarted (line); });
+
+    if (const auto failure = instanceChannel->getSetUpFailure(); ! failure.empty())
+    {
+        instanceChannel.reset();
+        return endStart ("cannot listen for a second launch (" + failure + ")");
+    }
 
     // Two launches at the same moment: the one that could not take the channel hands over instead.
     if (! instanceChannel->isListening()
@@ -102,15 +115,10 @@ void BrisvoApplication::initialise (const juce::String& commandLine)
         return;
     }
 
-    // Nowhere to listen: this window opens, and the user is told why the next launch opens another.
-    if (const auto why = instanceChannel->whyNoFolder(); ! why.empty())
-        std::fprintf (stderr, "%s: %s\n", JUCE_APPLICATION_NAME_STRING, why.c_str());
-
     const bool reset = isResetSwitch (commandLine);
     mainWindow = std::make_unique<MainWindow> (getApplicationName() + " v" + getApplicationVersion(), reset);
 #if JUCE_LINUX
     windowState = std::make_unique<WindowStateCache> (*mainWindow);
-    displayLossHandler = std::make_unique<XConnectionLossHandler> ([this] { saveBeforeDisplayLost(); });
 #endif
 
     // The factory values go to a visible window.
@@ -121,18 +129,27 @@ void BrisvoApplication::initialise (const juce::String& commandLine)
     }
 }
 
+void BrisvoApplication::endStart (const std::string& reason)
+{
+    reportStartFailure (reason);
+    setApplicationReturnValue (startFailureStatus);
+    quit();
+}
+
 void BrisvoApplication::shutdown()
 {
-#if JUCE_LINUX
-    // From here on the window goes away; a lost display ends the process as Xlib does.
-    displayLossHandler.reset();
-    windowState.reset();
-#endif
+    // No device event waits any longer for a message thread that will not serve it.
+    MessageThreadLock::releaseWaiting();
+
+    // The settings first, from what the program knows: a session that ends takes the X server away (or
+    // stops it) meanwhile, and a request to a server that has gone never returns, or ends the process.
+    saveSettings (lastWindowState());
     instanceChannel.reset();
 
-    if (mainWindow != nullptr)
-        storeWindowPosition (mainWindow->getPanel(), mainWindow->getWindowStateAsString());
-
+#if JUCE_LINUX
+    windowState.reset();
+#endif
+    // A display lost while the window goes ends the process, with everything saved.
     mainWindow.reset();
 }
 
@@ -163,21 +180,36 @@ void BrisvoApplication::systemRequestedQuit()
     juce::MessageManager::getInstance()->stopDispatchLoop();
 }
 
+juce::String BrisvoApplication::lastWindowState() const
+{
+#if JUCE_LINUX
+    return windowState != nullptr ? windowState->get() : juce::String();
+#else
+    return mainWindow != nullptr ? mainWindow->getWindowStateAsString() : juce::String();
+#endif
+}
+
+void BrisvoApplication::saveSettings (const juce::String& windowStateToStore)
+{
+    auto* panel = mainWindow != nullptr ? mainWindow->getPanel() : nullptr;
+    if (panel == nullptr)
+        return;
+
+    // What the panel's teardown would store, written now.
+    storeWindowPosition (panel, windowStateToStore);
+    if (panel->hidDevice != nullptr)
+        panel->saveProperties();
+    panel->appProperties.saveIfNeeded();
+}
+
 #if JUCE_LINUX
 void BrisvoApplication::saveBeforeDisplayLost()
 {
     instanceChannel.reset();
 
-    auto* panel = mainWindow != nullptr ? mainWindow->getPanel() : nullptr;
-    if (panel == nullptr || windowState == nullptr)
-        return;
-
-    // What shutdown and the panel's teardown would store, written now: the process ends right after.
-    // Nothing here may ask the X server.
-    storeWindowPosition (panel, windowState->get());
-    if (panel->hidDevice != nullptr)
-        panel->saveProperties();
-    panel->appProperties.saveIfNeeded();
+    // The process ends right after; nothing here may ask the X server.
+    if (windowState != nullptr)
+        saveSettings (windowState->get());
 }
 #endif
 

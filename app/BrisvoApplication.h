@@ -10,6 +10,7 @@
 
 #if JUCE_LINUX
  #include "native/QuitSignalWatcher.h"
+ #include "native/StartingRoom.h"
  #include "native/WindowLimitsKeeper.h"
  #include "native/WindowStateCache.h"
  #include "native/X11WorkArea.h"
@@ -85,9 +86,19 @@ private:
     // This launch's command line was taken by the running instance, so this one ends.
     bool handedOver = false;
 
+    // Tells the user why the start cannot go on, and quits with the status of a failed start.
+    void endStart (const std::string& reason);
+    // The window state as the program last saw it (on Linux, without asking the X server).
+    juce::String lastWindowState() const;
+    // Writes this window state and the device choices to the file at once.
+    void saveSettings (const juce::String& windowStateToStore);
+
 #if JUCE_LINUX
-    // Writes the window state and the device choices to the file at once, and removes the channel.
+    // Removes the channel and saves the settings, asking nothing of the X server.
     void saveBeforeDisplayLost();
+
+    // What a launch that opens a window of its own lacks to start: threads, memory, descriptors.
+    std::optional<std::string> missingRoom;
 
     // SIGTERM, SIGHUP and SIGINT quit as the close button does.
     std::unique_ptr<QuitSignalWatcher> quitSignals;

@@ -7,7 +7,7 @@
 #endif
 
 #if JUCE_LINUX
- #include "native/XDisplayConnection.h"
+ #include "native/StandardDescriptors.h"
 
  #include <BrokenPipeGuard.h>
  #include <UserFolders.h>
@@ -19,33 +19,24 @@ juce::JUCEApplicationBase* juce_CreateApplication();
 
 juce::JUCEApplicationBase* juce_CreateApplication()
 {
+    // A launch that finds an instance running hands its command line over here, needing nothing else.
+    auto* application = new BrisvoApplication();
 #if TOLVA_SIMULATED_DEVICES
     // Without the system's device services the devices a user sees are simulated: give the world its
-    // interface first.
+    // interface before the panel looks for it.
     sim::World::get().installDefaultDevices (tolvaVendorId);
 #endif
-    return new BrisvoApplication();
+    return application;
 }
 
 #if JUCE_LINUX
-// JUCE's own main, with the guard set before anything else runs.
+// JUCE's own main, after what must come before anything else runs.
 int main (int argc, char* argv[])
 {
+    openClosedStandardDescriptors();
     guardAgainstBrokenPipes();
     // Before Xlib and JUCE read HOME, and before any thread starts.
-    const auto homeProblem = UserFolders::settleHome();
-
-    // Before JUCE starts, and before a launch would hand its command line to a running instance: a
-    // launch from where no window can be shown says so, rather than raise a window somewhere else.
-    // Held while the program runs: an X server started without -noreset (as xvfb-run starts one)
-    // resets when its last client leaves, and drops a client that connects meanwhile: JUCE's.
-    const XDisplayConnection display;
-    if (! display.isOpen())
-    {
-        std::fprintf (stderr, "%s\n", display.whyNotOpen().c_str());
-        return 1;
-    }
-    if (! homeProblem.empty())
+    if (const auto homeProblem = UserFolders::settleHome(); ! homeProblem.empty())
         std::fprintf (stderr, "%s: %s\n", JUCE_APPLICATION_NAME_STRING, homeProblem.c_str());
 
     juce::JUCEApplicationBase::createInstance = &juce_CreateApplication;

@@ -24,6 +24,13 @@ public:
 
     bool lockWasGained() const noexcept { return gained; }
 
+    // Once the message loop has ended for good, a request still waiting in the queue (JUCE posts the
+    // quit message before it refuses further requests) is never served: every taker that holds a lock
+    // object now, waiting or about to ask, goes on without the lock. (Later takers find the quit posted
+    // and are refused at once.) Call on the message thread after its loop has ended, before anything
+    // waits for the listener threads.
+    static void releaseWaiting();
+
 private:
     juce::MessageManager::Lock& lock;
     bool gained = false;

@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <cerrno>
+#include <cstring>
 #include <mutex>
 
 #include <fcntl.h>
@@ -13,8 +14,10 @@ namespace
     // then still writes into this pipe and never into a descriptor that was reused meanwhile.
     int wakeFds[2] = { -1, -1 };
     std::atomic<int> wakeWriteFd { -1 };
+    int wakePipeError = 0;
 
-    bool openWakePipe()
+    // 0, or why the pipe could not be made.
+    int openWakePipe()
     {
         static std::once_flag once;
         std::call_once (once,
@@ -22,9 +25,11 @@ namespace
                         {
             if (::pipe2 (wakeFds, O_CLOEXEC | O_NONBLOCK) == 0)
                 wakeWriteFd = wakeFds[1];
+            else
+                wakePipeError = errno;
         });
 
-        return wakeWriteFd >= 0;
+        return wakePipeError;
     }
 
     // Only async-signal-safe work: one byte into the pipe. A full pipe already holds a wake-up.
@@ -53,8 +58,11 @@ namespace
 
 QuitSignalWatcher::QuitSignalWatcher (std::function<void()> callback) : onQuitRequest (std::move (callback))
 {
-    if (! openWakePipe())
+    if (const int error = openWakePipe())
+    {
+        failure = std::strerror (error);
         return;
+    }
 
     // A wake-up left over from an earlier watcher is not a request to this one.
     drain (wakeFds[0]);

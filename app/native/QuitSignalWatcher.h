@@ -8,6 +8,7 @@
 #include <array>
 #include <csignal>
 #include <functional>
+#include <string>
 
 class QuitSignalWatcher
 {
@@ -19,6 +20,10 @@ public:
     // are absorbed until the process exits.
     ~QuitSignalWatcher();
 
+    // Why the signals are not watched ("Too many open files": the pipe they wake the message thread
+    // through could not be made), or empty while they are.
+    const std::string& getSetUpFailure() const noexcept { return failure; }
+
     static constexpr std::array<int, 3> signals { SIGTERM, SIGHUP, SIGINT };
 
 private:
@@ -26,6 +31,7 @@ private:
 
     std::function<void()> onQuitRequest;
     std::array<struct sigaction, signals.size()> previousActions {};
+    std::string failure;
 
     JUCE_DECLARE_NON_COPYABLE (QuitSignalWatcher)
 };

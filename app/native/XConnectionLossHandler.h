@@ -10,7 +10,7 @@ class XConnectionLossHandler
 {
 public:
     // Takes the place of the handler in place (JUCE's, which only asks the message loop to stop, a
-    // loop that never runs again), so construct it once the program's window exists. One at a time.
+    // loop that never runs again), so construct it once JUCE's connection is open. One at a time.
     // The action must not ask the X server anything: a request on a connection that has not yet
     // noticed the loss ends the process on the spot.
     explicit XConnectionLossHandler (std::function<void()> beforeExit);

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <cstring>
 #include <string>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -259,7 +260,10 @@ public:
     {
         int pipeEnds[2];
         if (::pipe2 (pipeEnds, O_CLOEXEC | O_NONBLOCK) != 0)
+        {
+            failure = std::strerror (errno);
             return;
+        }
 
         wakeRead.reset (pipeEnds[0]);
         wakeWrite.reset (pipeEnds[1]);
@@ -273,7 +277,7 @@ public:
             {
                 // The first usable folder is the place: a live instance there means this one does
                 // not listen, rather than hiding in a later folder.
-                listenOn (address);
+                failure = listenOn (address);
                 problems.clear();
                 break;
             }
@@ -281,11 +285,10 @@ public:
         }
 
         if (! problems.empty())
-            noFolder = "no folder of this user's alone for the single-instance channel: " + problems
-                       + "; another launch opens a window of its own";
+            failure = "no folder of this user's alone for its socket: " + problems;
 
         if (listenFd.fd >= 0)
-            thread = std::thread ([this] { run(); });
+            startThread();
     }
 
     ~Listener()
@@ -297,13 +300,12 @@ public:
             thread.join();
         }
 
-        if (listenFd.fd >= 0)
-            removeOwnSocketFile();
+        stopListening();
     }
 
     bool isListening() const noexcept { return listenFd.fd >= 0; }
     std::string getSocketPath() const { return isListening() ? socketPath : std::string(); }
-    const std::string& whyNoFolder() const noexcept { return noFolder; }
+    const std::string& getSetUpFailure() const noexcept { return failure; }
 
 private:
     struct Peer
@@ -335,31 +337,61 @@ private:
         return error != 0 ? std::strerror (error) : folderProblem (folder);
     }
 
-    void listenOn (const sockaddr_un& address)
+    // What kept it from listening there, or nothing: listening, or an instance of ours answers there.
+    std::string listenOn (const sockaddr_un& address)
     {
         ScopedFd fd (openStreamSocket());
         if (fd.fd < 0)
-            return;
+            return std::strerror (errno);
 
         if (! bindTo (fd.fd, address))
         {
+            if (errno != EADDRINUSE)
+                return std::strerror (errno);
+            if (liveInstanceAt (address))
+                return {};
+
             // A socket nobody answers on was left by an instance that did not end cleanly.
-            if (errno != EADDRINUSE || liveInstanceAt (address) || ! removeStaleSocket (address) || ! bindTo (fd.fd, address))
-                return;
+            if (! removeStaleSocket (address) || ! bindTo (fd.fd, address))
+                return std::strerror (errno);
         }
 
         struct stat info
         {};
         if (::chmod (address.sun_path, 0600) != 0 || ::listen (fd.fd, maxPeers) != 0 || ::lstat (address.sun_path, &info) != 0)
         {
+            const std::string error (std::strerror (errno));
             ::unlink (address.sun_path);
-            return;
+            return error;
         }
 
         socketPath = address.sun_path;
         socketDevice = info.st_dev;
         socketInode = info.st_ino;
         listenFd = std::move (fd);
+        return {};
+    }
+
+    // Without its thread the socket would take launches that nobody answers: it goes again.
+    void startThread()
+    {
+        try
+        {
+            thread = std::thread ([this] { run(); });
+        }
+        catch (const std::system_error& error)
+        {
+            failure = std::string ("no thread to listen with: ") + std::strerror (error.code().value());
+            stopListening();
+        }
+    }
+
+    void stopListening()
+    {
+        if (listenFd.fd >= 0)
+            removeOwnSocketFile();
+
+        listenFd.reset();
     }
 
     static bool bindTo (int fd, const sockaddr_un& address)
@@ -503,7 +535,7 @@ private:
     std::shared_ptr<Callback> delivery;
     const std::weak_ptr<Callback> weakDelivery;
     ScopedFd wakeRead, wakeWrite, listenFd;
-    std::string socketPath, noFolder;
+    std::string socketPath, failure;
     dev_t socketDevice = 0;
     ino_t socketInode = 0;
     std::thread thread;
@@ -526,9 +558,9 @@ std::string SingleInstanceChannel::getSocketPath() const
     return listener->getSocketPath();
 }
 
-std::string SingleInstanceChannel::whyNoFolder() const
+std::string SingleInstanceChannel::getSetUpFailure() const
 {
-    return listener->whyNoFolder();
+    return listener->getSetUpFailure();
 }
 
 SingleInstanceChannel::Folders SingleInstanceChannel::candidateFolders()

@@ -40,11 +40,13 @@ public:
     ~SingleInstanceChannel();
 
     bool isListening() const noexcept;
+    // Why this channel does not listen, when no instance of ours holds the socket either: what could
+    // not be made or started ("Too many open files", say), or, when no folder of the list could be
+    // used, each folder and what was wrong with it. Empty while it listens, and when a live instance
+    // answers at the socket.
+    std::string getSetUpFailure() const;
     // The socket this channel listens on, or an empty path when it does not listen.
     std::string getSocketPath() const;
-    // When no folder of the list could be used: one line that names each and what was wrong with it.
-    // Empty when the channel found its folder, whether it listens there or a live instance does.
-    std::string whyNoFolder() const;
 
     // Used by a second launch: true only when a running instance of this user took the text. Gives up
     // once the timeout has passed, whatever the peer does. A text longer than maxMessageBytes goes

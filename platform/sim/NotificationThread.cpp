@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <system_error>
 
 namespace sim::detail
 {
@@ -90,7 +91,16 @@ namespace sim::detail
             return;
 
         threadFinished = false;
-        thread = std::thread ([this] { notificationLoop(); });
+        try
+        {
+            thread = std::thread ([this] { notificationLoop(); });
+        }
+        catch (const std::system_error&)
+        {
+            // No thread to be had (the user's process limit, no memory for its stack): what is queued
+            // waits for the next announcement to try again.
+            return;
+        }
 
         if (! shutdownHookInstalled && juce::MessageManager::getInstanceWithoutCreating() != nullptr)
         {

@@ -1,6 +1,7 @@
 // The program as a user starts it: its window, the window state kept across runs, the single
-// instance that takes a second launch's command line, and a start where no display can be used. Each
-// test runs the real program as its own process with its own home and runtime folders.
+// instance that takes a second launch's command line, and a start that cannot go on (no display it
+// can use, too little room). Each test runs the real program as its own process with its own home and
+// runtime folders.
 #include "ProgramFixture.h"
 
 namespace
@@ -130,7 +131,8 @@ TEST_F (LaunchTest, SecondLaunchWithResetSwitchResetsTheRunningInstance)
     const auto window = waitForWindowAt (running, placed);
     ASSERT_NE (window, 0u);
 
-    auto& second = start ({ "/default" });
+    // From where no window could be shown (a terminal without DISPLAY): the hand-over needs none.
+    auto& second = start ({ "/default" }, { "DISPLAY" });
     EXPECT_EQ (second.waitForExit (programExitTimeoutMs), std::optional<int> (0)) << "the second launch did not end";
 
     // The running instance took the reset: it empties the stored state and writes it out.
@@ -187,7 +189,7 @@ TEST_F (LaunchTest, EachUserRunsAnInstanceOfTheirOwn)
     EXPECT_TRUE (mine.isRunning());
 }
 
-TEST_F (LaunchTest, WithoutAUsableDisplayItSaysWhyAndLeavesNothingBehind)
+TEST_F (LaunchTest, StartThatCannotGoOnSaysWhyAndLeavesNothingBehind)
 {
     // A server that lets in only the clients that show its cookie; the program is given none. An
     // authority file entry: its family (any address), then address, display number, scheme and cookie.
@@ -201,28 +203,56 @@ TEST_F (LaunchTest, WithoutAUsableDisplayItSaysWhyAndLeavesNothingBehind)
     const auto authority = root.getChildFile ("Xauthority");
     ASSERT_TRUE (authority.replaceWithData (entry.getData(), entry.getDataSize()));
     PrivateXServer refusing (320, 240, { "-auth", authority.getFullPathName().toStdString() });
-    ASSERT_TRUE (refusing.isRunning()) << "Xvfb did not start";
+    // A screen of 256 colours, which JUCE cannot draw on; and a server that takes connections and never
+    // answers (a stopped one).
+    PrivateXServer eightBit (320, 240, { "-screen", "0", "320x240x8" });
+    PrivateXServer silent (320, 240);
+    ASSERT_TRUE (refusing.isRunning() && eightBit.isRunning() && silent.isRunning()) << "Xvfb did not start";
+    silent.suspend();
 
     // Test servers take the lowest free display numbers: none answers on this one.
     const juce::String unreachable (":59999");
+    const auto opening = [] (const juce::String& name) { return "cannot open the X display \"" + name + "\" "; };
+
+    // Every folder the socket for a second launch may go in lies under a regular file.
+    const auto notAFolder = root.getChildFile ("not-a-folder");
+    ASSERT_TRUE (notAFolder.replaceWithText ("x"));
 
     struct Case
     {
         juce::String display, expected;
+        juce::StringArray limits;
+        bool noFolderForTheSocket = false;
     };
 
-    for (const auto& c : { Case { "DISPLAY", "cannot open an X display (DISPLAY is not set)" },
-                           Case { "DISPLAY=", "cannot open an X display (DISPLAY is empty)" },
-                           Case { "DISPLAY=" + unreachable, "cannot open the X display \"" + unreachable
-                                                                + "\" (set DISPLAY to a running X server)" },
-                           Case { "DISPLAY=" + refusing.name(), "cannot open the X display \"" + refusing.name()
-                                                                    + "\" (the server refused the connection)" } })
+    std::vector<Case> cases {
+        { "DISPLAY", "cannot open an X display (DISPLAY is not set)", {} },
+        { "DISPLAY=", "cannot open an X display (DISPLAY is empty)", {} },
+        { "DISPLAY=" + unreachable, opening (unreachable) + "(set DISPLAY to a running X server)", {} },
+        { "DISPLAY=" + refusing.name(), opening (refusing.name()) + "(the server refused the connection)", {} },
+        { "DISPLAY=" + eightBit.name(),
+          "cannot use the X display \"" + eightBit.name() + "\" (its screen has no 16, 24 or 32-bit colour)",
+          {} },
+        { "DISPLAY=" + silent.name(), opening (silent.name()) + "(no answer within 5 seconds)", {} },
+        // Fewer descriptors than the program holds at once, whatever the test passes on.
+        { "DISPLAY=" + server.name(), "too few file descriptors to start (Too many open files)", { "--nofile=20" } },
+        { "DISPLAY=" + server.name(), "cannot listen for a second launch (no private folder for its socket)", {}, true },
+    };
+#if ! defined(__SANITIZE_ADDRESS__) && ! defined(__SANITIZE_THREAD__)
+    // Room to load the program, and not for its threads and window. (A sanitizer needs far more.)
+    cases.push_back ({ "DISPLAY=" + server.name(), "not enough memory to start", { "--as=30000000" } });
+#endif
+
+    for (const auto& c : cases)
     {
-        SCOPED_TRACE (c.display);
+        SCOPED_TRACE (c.display + " " + c.limits.joinIntoString (" "));
         ASSERT_TRUE (newSession());
         ASSERT_TRUE (log().deleteFile());
 
-        auto& app = start ({}, { c.display, "XAUTHORITY=/dev/null" });
+        auto& app =
+            c.noFolderForTheSocket
+                ? startIn (notAFolder, notAFolder, {}, { c.display, "TMPDIR=" + notAFolder.getFullPathName() })
+                : startIn (home, runtimeDir, {}, { c.display, "XAUTHORITY=/dev/null" }, StandardError::toLog, c.limits);
         EXPECT_EQ (app.waitForExit (programExitTimeoutMs), std::optional<int> (1));
         EXPECT_EQ (log().loadFileAsString(), "Tolva USB: " + c.expected + "\n");
         EXPECT_TRUE (socketsInRuntimeDir().isEmpty()) << "left behind: " << socketsInRuntimeDir().joinIntoString (", ");

@@ -142,8 +142,10 @@ namespace launch
         }
 
         // The same in other session folders; an empty runtime folder leaves XDG_RUNTIME_DIR unset.
-        AppProcess& startIn (const juce::File& homeDir, const juce::File& runtime, const juce::StringArray& arguments = {},
-                             const juce::StringArray& environment = {}, StandardError standardError = StandardError::toLog)
+        // `limits` are prlimit's options for the program's resource limits ("--nofile=20", say).
+        AppProcess& startIn (const juce::File& homeDir, const juce::File& runtime,
+                             const juce::StringArray& arguments = {}, const juce::StringArray& environment = {},
+                             StandardError standardError = StandardError::toLog, const juce::StringArray& limits = {})
         {
             auto fullEnvironment = environment;
             if (! std::any_of (environment.begin(), environment.end(),
@@ -151,8 +153,20 @@ namespace launch
                                { return entry.upToFirstOccurrenceOf ("=", false, false) == "DISPLAY"; }))
                 fullEnvironment.add ("DISPLAY=" + server.name());
 
-            processes.push_back (std::make_unique<AppProcess> (juce::File (TOLVA_APP_PATH), arguments, homeDir, runtime,
-                                                               log(), fullEnvironment, standardError));
+            // prlimit sets the limits and becomes the program.
+            juce::File program (TOLVA_APP_PATH);
+            auto fullArguments = arguments;
+            if (! limits.isEmpty())
+            {
+                fullArguments = limits;
+                fullArguments.add ("--");
+                fullArguments.add (program.getFullPathName());
+                fullArguments.addArray (arguments);
+                program = juce::File ("/usr/bin/prlimit");
+            }
+
+            processes.push_back (std::make_unique<AppProcess> (program, fullArguments, homeDir, runtime, log(),
+                                                               fullEnvironment, standardError));
             return *processes.back();
         }
 

@@ -1,8 +1,9 @@
 // Every way the system ends the program keeps what the user set: the window's place and the input
 // choice reach the settings file, and the single-instance socket goes away. SIGTERM comes with a
 // logout, `kill` or a service stop, SIGHUP when the terminal goes, SIGINT from Ctrl-C, each maybe again
-// and again until the program has gone; a desktop session that ends takes the X server with it. A
-// standard error nobody reads any more ends nothing.
+// and again until the program has gone; a desktop session that ends takes the X server with it, maybe
+// while the program quits or starts. A standard error nobody reads any more, or none at all, ends
+// nothing.
 #include "ProgramFixture.h"
 
 #include <csignal>
@@ -86,11 +87,21 @@ TEST_F (QuitPathTest, TermHangupAndInterruptEndTheProgramAsItsCloseButtonDoes)
 
 TEST_F (QuitPathTest, LostDisplayStillSavesTheSettingsAndRemovesTheSocket)
 {
-    // The X server ended in order (a session that closes) or killed outright: each run on a server of
-    // its own that the test can take away, not the fixture's.
-    for (const int signal : { SIGTERM, SIGKILL })
+    // The X server ended in order (a session that closes) or killed outright, or a logout: the quit
+    // signal and the server's end at the same moment, here with the server stopped in between, so the
+    // whole quit runs while no request to it can return. Each on a server of its own that the test can
+    // take away, not the fixture's.
+    struct Case
     {
-        SCOPED_TRACE (strsignal (signal));
+        const char* what;
+        int serverEnd;
+        bool duringTheQuit;
+    };
+
+    for (const auto& c : { Case { "server terminated", SIGTERM, false }, Case { "server killed", SIGKILL, false },
+                           Case { "logout", SIGKILL, true } })
+    {
+        SCOPED_TRACE (c.what);
         ASSERT_TRUE (newSession());
 
         PrivateXServer server;
@@ -110,7 +121,15 @@ TEST_F (QuitPathTest, LostDisplayStillSavesTheSettingsAndRemovesTheSocket)
             ASSERT_FALSE (socketsInRuntimeDir().isEmpty());
         }
 
-        server.stop (signal);
+        if (c.duringTheQuit)
+        {
+            server.suspend();
+            app.sendSignal (SIGTERM);
+            EXPECT_TRUE (pollUntil ([&] { return storedValue (home, "WindowPosition") == moved.toString(); }, programExitTimeoutMs))
+                << "nothing saved while the server stood still";
+        }
+
+        server.stop (c.serverEnd);
 
         // Xlib ends the program once its connection is gone; the status tells of the loss.
         EXPECT_EQ (app.waitForExit (programExitTimeoutMs), std::optional<int> (1));
@@ -118,18 +137,49 @@ TEST_F (QuitPathTest, LostDisplayStillSavesTheSettingsAndRemovesTheSocket)
     }
 }
 
+TEST_F (QuitPathTest, DisplayLostWhileTheWindowIsBuiltLeavesNoSocket)
+{
+    PrivateXServer server;
+    ASSERT_TRUE (server.isRunning()) << "Xvfb did not start";
+    auto& app = start ({}, { "DISPLAY=" + server.name() });
+
+    // The program listens for a second launch before its window is built, which asks the server a lot:
+    // stopped, the server holds the program there until it goes.
+    ASSERT_TRUE (pollUntil ([&] { return ! socketsInRuntimeDir().isEmpty() || ! app.isRunning(); }, programStartTimeoutMs));
+    server.suspend();
+    server.stop (SIGKILL);
+
+    EXPECT_EQ (app.waitForExit (programExitTimeoutMs), std::optional<int> (1));
+    EXPECT_TRUE (socketsInRuntimeDir().isEmpty()) << "left behind: " << socketsInRuntimeDir().joinIntoString (", ");
+}
+
 TEST_F (QuitPathTest, ClosedStandardErrorLeavesTheProgramRunningAndItsSettingsKept)
 {
-    // As after `TolvaUSB 2>&1 | true`. "macOS Audio Settings" writes a line there, which fails.
-    auto& app = startIn (home, runtimeDir, {}, {}, StandardError::toClosedPipe);
-    const auto window = waitForWindowAt (app, centredDefaultBounds());
-    ASSERT_NE (window, 0u);
-    ASSERT_TRUE (moveAndSelectMic (display, window));
+    // As after `TolvaUSB 2>&1 | true`, and `TolvaUSB 2>&-`. "macOS Audio Settings" writes a line there,
+    // which fails, or would reach whatever took the free descriptor.
+    for (const auto standardError : { StandardError::toClosedPipe, StandardError::closed })
+    {
+        SCOPED_TRACE (standardError == StandardError::closed ? "closed" : "closed pipe");
+        ASSERT_TRUE (newSession());
 
-    // The item runs from a message posted as its menu went; the close request comes after it.
-    ASSERT_TRUE (pickFromMenu (app, window, fileMenuCentre, audioSettingsItem));
-    ASSERT_TRUE (app.isRunning());
+        auto& app = startIn (home, runtimeDir, {}, {}, standardError);
+        const auto window = waitForWindowAt (app, centredDefaultBounds());
+        ASSERT_NE (window, 0u);
+        ASSERT_TRUE (moveAndSelectMic (display, window));
 
-    closeAndExpectExit (app, window);
-    expectSettingsAndNoSocket();
+        // A closed standard error is taken by nothing the program opens later (its X connection, say).
+        if (standardError == StandardError::closed)
+        {
+            std::error_code error;
+            const auto target = std::filesystem::read_symlink ("/proc/" + std::to_string (app.pid()) + "/fd/2", error);
+            EXPECT_EQ (target.string(), "/dev/null");
+        }
+
+        // The item runs from a message posted as its menu went; the close request comes after it.
+        ASSERT_TRUE (pickFromMenu (app, window, fileMenuCentre, audioSettingsItem));
+        ASSERT_TRUE (app.isRunning());
+
+        closeAndExpectExit (app, window);
+        expectSettingsAndNoSocket();
+    }
 }

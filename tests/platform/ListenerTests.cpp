@@ -5,6 +5,7 @@
 #include <PlatformClock.h>
 
 #include <atomic>
+#include <future>
 #include <thread>
 #include <vector>
 
@@ -230,4 +231,35 @@ TEST_F (Listeners, TakeTheMessageThreadLockOneAtATimeAndHoldTheMessageThreadStil
 
     EXPECT_TRUE (allDone);
     EXPECT_EQ (overlaps.load(), 0);
+}
+
+// JUCE posts its quit message before it refuses further lock requests: a request posted in between is
+// never served once the loop has ended, and its listener would wait for ever, holding up whoever joins
+// it. Here the message thread simply serves nothing, as after the quit; the release lets the listener go.
+TEST_F (Listeners, ALockRequestThatIsNeverServedIsReleasedAtShutdown)
+{
+    std::promise<bool> gained;
+    auto result = gained.get_future();
+    std::thread listener (
+        [&]
+        {
+        const MessageThreadLock lock;
+        gained.set_value (lock.lockWasGained());
+    });
+
+    // Released again until it answers: the listener may not have asked yet at the first release.
+    const auto answered = [&] { return result.wait_for (std::chrono::milliseconds (10)) == std::future_status::ready; };
+    bool released = false;
+    for (int i = 0; i < 500 && ! released; ++i)
+    {
+        MessageThreadLock::releaseWaiting();
+        released = answered();
+    }
+
+    // Left waiting, it is served here so that it ends.
+    testing_support::pumpUntil (answered);
+    listener.join();
+
+    ASSERT_TRUE (released) << "the listener still waited for the lock";
+    EXPECT_FALSE (result.get());
 }

@@ -4,16 +4,20 @@
 #include "SingleInstanceChannel.h"
 #include "TestSupport.h"
 
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <cstdlib>
 #include <filesystem>
 #include <future>
 #include <optional>
 #include <thread>
 
+#include <fcntl.h>
 #include <grp.h>
 #include <poll.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -300,7 +304,7 @@ TEST_F (SingleInstanceChannelTest, InstanceWithoutRuntimeFolderListensInTheConfi
 
     Received received;
     SingleInstanceChannel channel (received.callback());
-    ASSERT_TRUE (channel.isListening()) << channel.whyNoFolder();
+    ASSERT_TRUE (channel.isListening()) << channel.getSetUpFailure();
     EXPECT_EQ (channel.getSocketPath(), pathOf (configDir.getChildFile ("tolva-usb/instance.sock")));
     EXPECT_EQ (modeOf (configDir), 0700);
 
@@ -378,7 +382,7 @@ TEST_F (SingleInstanceChannelTest, SecondChannelLeavesTheLiveOneAlone)
     {
         SingleInstanceChannel latecomer (second.callback());
         EXPECT_FALSE (latecomer.isListening());
-        EXPECT_EQ (latecomer.whyNoFolder(), "");
+        EXPECT_EQ (latecomer.getSetUpFailure(), "") << "a live instance is no failure";
         EXPECT_TRUE (sendFromOtherThread ("one"));
     }
 
@@ -387,6 +391,44 @@ TEST_F (SingleInstanceChannelTest, SecondChannelLeavesTheLiveOneAlone)
     ASSERT_TRUE (pumpUntil ([&] { return first.texts.size() == 2; }));
     EXPECT_EQ (first.texts, juce::StringArray ({ "one", "two" }));
     EXPECT_TRUE (second.texts.isEmpty());
+}
+
+// A channel that cannot be made says why, for the program to tell the user, and leaves nothing behind.
+TEST_F (SingleInstanceChannelTest, ChannelThatCannotBeMadeSaysWhy)
+{
+    Received received;
+    {
+        // No folder of the list can be used: the line names each and what was wrong with it.
+        const auto file = runtimeDir.getChildFile ("file");
+        ASSERT_TRUE (file.replaceWithText ("x"));
+        const auto missing = runtimeDir.getChildFile ("missing/tolva-usb");
+
+        SingleInstanceChannel channel (received.callback(), { pathOf (file), pathOf (missing) });
+        EXPECT_FALSE (channel.isListening());
+        EXPECT_EQ (channel.getSetUpFailure(), "no folder of this user's alone for its socket: " + pathOf (file)
+                                                  + " (not a folder), " + pathOf (missing) + " (No such file or directory)");
+        ASSERT_TRUE (file.deleteFile());
+    }
+    {
+        // No descriptor left: every number below the limit is taken.
+        const int lowestFree = ::open ("/dev/null", O_RDONLY | O_CLOEXEC);
+        ASSERT_GE (lowestFree, 0);
+        ::close (lowestFree);
+        rlimit saved {};
+        ASSERT_EQ (::getrlimit (RLIMIT_NOFILE, &saved), 0);
+        rlimit lowered = saved;
+        lowered.rlim_cur = (rlim_t) lowestFree;
+        ASSERT_EQ (::setrlimit (RLIMIT_NOFILE, &lowered), 0);
+
+        SingleInstanceChannel channel (received.callback());
+        ::setrlimit (RLIMIT_NOFILE, &saved);
+
+        EXPECT_FALSE (channel.isListening());
+        EXPECT_EQ (channel.getSetUpFailure(), std::strerror (EMFILE));
+    }
+
+    EXPECT_FALSE (socketFile().exists());
+    EXPECT_FALSE (SingleInstanceChannel::sendToRunningInstance ("text"));
 }
 
 TEST_F (SingleInstanceChannelTest, StaleSocketFailsToReachAndIsReplaced)
@@ -547,7 +589,7 @@ TEST_F (SingleInstanceChannelTest, UnusableFolderIsPassedOverByEveryLaunch)
             SingleInstanceChannel channel (received.callback(), folders);
             ASSERT_TRUE (channel.isListening());
             EXPECT_EQ (channel.getSocketPath(), pathOf (good.getChildFile ("instance.sock")));
-            EXPECT_EQ (channel.whyNoFolder(), "");
+            EXPECT_EQ (channel.getSetUpFailure(), "");
             EXPECT_EQ (modeOf (good), 0700);
 
             EXPECT_TRUE (sendWithin (20000, "text", SingleInstanceChannel::handOverTimeoutMs, folders).value_or (false));
@@ -566,21 +608,6 @@ TEST_F (SingleInstanceChannelTest, UnusableFolderIsPassedOverByEveryLaunch)
             std::filesystem::remove_all (c.bad.getParentDirectory().getFullPathName().toStdString(), ignored);
         std::filesystem::remove_all (good.getFullPathName().toStdString(), ignored);
     }
-}
-
-// With no folder of the list to listen in, the channel says so in one line, naming each and what was
-// wrong with it. A launch then finds no instance and opens its own window, so the line says that too.
-TEST_F (SingleInstanceChannelTest, NoUsableFolderIsToldInOneLine)
-{
-    const auto file = runtimeDir.getChildFile ("file");
-    ASSERT_TRUE (file.replaceWithText ("x"));
-    const auto missing = runtimeDir.getChildFile ("missing/tolva-usb");
-
-    SingleInstanceChannel channel ([] (const juce::String&) {}, { pathOf (file), pathOf (missing) });
-    EXPECT_FALSE (channel.isListening());
-    EXPECT_EQ (channel.whyNoFolder(), "no folder of this user's alone for the single-instance channel: " + pathOf (file)
-                                          + " (not a folder), " + pathOf (missing)
-                                          + " (No such file or directory); another launch opens a window of its own");
 }
 
 TEST_F (SingleInstanceChannelTest, DrippingPeerIsCutOffAtItsDeadline)

@@ -104,6 +104,8 @@ namespace launch
         posix_spawn_file_actions_addopen (&actions, STDOUT_FILENO, logPath.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
         if (standardError == StandardError::toClosedPipe)
             posix_spawn_file_actions_adddup2 (&actions, errorPipe[1], STDERR_FILENO);
+        else if (standardError == StandardError::closed)
+            posix_spawn_file_actions_addclose (&actions, STDERR_FILENO);
         else
             posix_spawn_file_actions_adddup2 (&actions, STDOUT_FILENO, STDERR_FILENO);
 
@@ -273,6 +275,12 @@ namespace launch
     void PrivateXServer::stop (int signal)
     {
         stopProcess (processId, signal);
+    }
+
+    void PrivateXServer::suspend()
+    {
+        if (processId > 0)
+            ::kill (processId, SIGSTOP);
     }
 
     //==============================================================================

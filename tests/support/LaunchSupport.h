@@ -20,12 +20,13 @@ namespace launch
     bool pollUntil (const std::function<bool()>& condition, int timeoutMs);
 
     //==============================================================================
-    // Where the program's standard error goes: to the log with its output, or into a pipe whose reader
-    // has already gone, as after `TolvaUSB 2>&1 | true`.
+    // Where the program's standard error goes: to the log with its output, into a pipe whose reader
+    // has already gone, as after `TolvaUSB 2>&1 | true`, or nowhere: closed, as after `TolvaUSB 2>&-`.
     enum class StandardError
     {
         toLog,
-        toClosedPipe
+        toClosedPipe,
+        closed
     };
 
     // The program run as a child process, with HOME and XDG_RUNTIME_DIR replaced (XDG_CONFIG_HOME is
@@ -194,6 +195,8 @@ namespace launch
         juce::String name() const { return ":" + juce::String (number); }
         // Ends the server with this signal and waits for it.
         void stop (int signal);
+        // Stops the server where it stands (SIGSTOP): it still takes connections, and answers nothing.
+        void suspend();
 
     private:
         pid_t processId = -1;

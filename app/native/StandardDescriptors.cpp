@@ -1,0 +1,20 @@
+#include "StandardDescriptors.h"
+
+#include <cerrno>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+void openClosedStandardDescriptors()
+{
+    for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd)
+    {
+        if (::fcntl (fd, F_GETFD) >= 0 || errno != EBADF)
+            continue;
+
+        // The lowest free number is this one: the lower ones are open by now.
+        const int opened = ::open ("/dev/null", fd == STDIN_FILENO ? O_RDONLY : O_WRONLY);
+        if (opened >= 0 && opened != fd)
+            ::close (opened);
+    }
+}
