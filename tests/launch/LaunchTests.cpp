@@ -4,6 +4,8 @@
 // runtime folders.
 #include "ProgramFixture.h"
 
+#include <unistd.h>
+
 namespace
 {
     using namespace launch;
@@ -217,6 +219,8 @@ TEST_F (LaunchTest, StartThatCannotGoOnSaysWhyAndLeavesNothingBehind)
     // Every folder the socket for a second launch may go in lies under a regular file.
     const auto notAFolder = root.getChildFile ("not-a-folder");
     ASSERT_TRUE (notAFolder.replaceWithText ("x"));
+    const auto underNotAFolder = [&] (const juce::String& path)
+    { return notAFolder.getChildFile (path).getFullPathName() + " (Not a directory)"; };
 
     struct Case
     {
@@ -236,7 +240,12 @@ TEST_F (LaunchTest, StartThatCannotGoOnSaysWhyAndLeavesNothingBehind)
         { "DISPLAY=" + silent.name(), opening (silent.name()) + "(no answer within 5 seconds)", {} },
         // Fewer descriptors than the program holds at once, whatever the test passes on.
         { "DISPLAY=" + server.name(), "too few file descriptors to start (Too many open files)", { "--nofile=20" } },
-        { "DISPLAY=" + server.name(), "cannot listen for a second launch (no private folder for its socket)", {}, true },
+        { "DISPLAY=" + server.name(),
+          "cannot listen for a second launch (no folder of this user's alone for its socket: "
+              + underNotAFolder ("tolva-usb") + ", " + underNotAFolder (".config/tolva-usb") + ", "
+              + underNotAFolder ("tolva-usb-" + juce::String ((int) ::geteuid())) + ")",
+          {},
+          true },
     };
 #if ! defined(__SANITIZE_ADDRESS__) && ! defined(__SANITIZE_THREAD__)
     // Room to load the program, and not for its threads and window. (A sanitizer needs far more.)
