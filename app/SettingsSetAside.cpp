@@ -6,7 +6,8 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
-#include <utility>
+#include <optional>
+#include <string>
 #include <vector>
 
 #include <unistd.h>
@@ -15,54 +16,97 @@ namespace fs = std::filesystem;
 
 namespace
 {
-    // Numbers this long can't overflow an int.
-    constexpr int maxDigits = 9;
     // Names taken under our feet before one is free.
     constexpr int maxAttempts = 100;
 
-    // The set-aside entries beside `file`, with their numbers; folders only when asked for.
-    std::vector<std::pair<int, fs::path>> setAsideEntries (const juce::File& file, bool withFolders)
+    // A set-aside number as its decimal digits without leading zeros ("0" for zero), however many.
+    using Number = std::string;
+
+    bool isBelow (const Number& a, const Number& b)
     {
-        std::vector<std::pair<int, fs::path>> found;
+        return a.size() != b.size() ? a.size() < b.size() : a < b;
+    }
+
+    Number nextAfter (Number number)
+    {
+        for (auto i = number.size(); i-- > 0;)
+        {
+            if (number[i] != '9')
+            {
+                ++number[i];
+                return number;
+            }
+            number[i] = '0';
+        }
+        return "1" + number;
+    }
+
+    // The number of `name` as a set-aside name beginning with `prefix` ("<prefix>" alone is 0).
+    std::optional<Number> numberOf (const std::string& name, const std::string& prefix)
+    {
+        if (name.compare (0, prefix.size(), prefix) != 0)
+            return {};
+
+        const auto digits = name.substr (prefix.size());
+        if (digits.find_first_not_of ("0123456789") != std::string::npos)
+            return {};
+
+        const auto first = digits.find_first_not_of ('0');
+        return first == std::string::npos ? Number ("0") : digits.substr (first);
+    }
+
+    struct Entry
+    {
+        Number number;
+        fs::path path;
+        bool isFolder;
+    };
+
+    // The set-aside entries beside `file`: as many as a walk of the folder finds, whatever it meets.
+    std::vector<Entry> setAsideEntries (const juce::File& file)
+    {
+        const auto prefix = (file.getFileName() + ".bad").toStdString();
+        std::vector<Entry> found;
         std::error_code error;
 
-        for (const auto& entry : fs::directory_iterator (file.getParentDirectory().getFullPathName().toStdString(), error))
+        for (fs::directory_iterator it (file.getParentDirectory().getFullPathName().toStdString(), error), end;
+             ! error && it != end; it.increment (error))
         {
-            const int number = SettingsSetAside::numberOf (entry.path().filename().string(), file);
-            if (number >= 0 && (withFolders || entry.symlink_status (error).type() != fs::file_type::directory))
-                found.emplace_back (number, entry.path());
+            if (auto number = numberOf (it->path().filename().string(), prefix))
+            {
+                std::error_code typeError;
+                found.push_back ({ std::move (*number), it->path(),
+                                   it->symlink_status (typeError).type() == fs::file_type::directory });
+            }
         }
         return found;
     }
 
-    juce::File setAsideFile (const juce::File& file, int number)
+    void dropOldest (const juce::File& file)
     {
-        return file.getSiblingFile (file.getFileName() + ".bad" + juce::String (number));
+        auto entries = setAsideEntries (file);
+        entries.erase (std::remove_if (entries.begin(), entries.end(), [] (const Entry& e) { return e.isFolder; }),
+                       entries.end());
+        std::sort (entries.begin(), entries.end(),
+                   [] (const Entry& a, const Entry& b) { return isBelow (a.number, b.number); });
+
+        // unlink never removes a folder, even one that took a name since the listing.
+        for (size_t i = 0; i + SettingsSetAside::maxKept < entries.size(); ++i)
+            ::unlink (entries[i].path.c_str());
     }
-}
-
-int SettingsSetAside::numberOf (const juce::String& name, const juce::File& file)
-{
-    const auto prefix = file.getFileName() + ".bad";
-    if (! name.startsWith (prefix))
-        return -1;
-
-    const auto digits = name.substring (prefix.length());
-    if (digits.length() > maxDigits || ! digits.containsOnly ("0123456789"))
-        return -1;
-
-    return digits.getIntValue();
 }
 
 juce::Result SettingsSetAside::setAside (const juce::File& file, juce::File& keptAs)
 {
-    int highest = 0;
-    for (const auto& [number, path] : setAsideEntries (file, true))
-        highest = std::max (highest, number);
+    Number number ("0");
+    for (const auto& entry : setAsideEntries (file))
+        if (isBelow (number, entry.number))
+            number = entry.number;
 
     for (int attempt = 1; attempt <= maxAttempts; ++attempt)
     {
-        keptAs = setAsideFile (file, highest + attempt);
+        number = nextAfter (number);
+        keptAs = file.getSiblingFile (file.getFileName() + ".bad" + number.c_str());
         const int error = NoReplaceRename::rename (file.getFullPathName().toRawUTF8(), keptAs.getFullPathName().toRawUTF8());
 
         if (error == 0)
@@ -74,14 +118,4 @@ juce::Result SettingsSetAside::setAside (const juce::File& file, juce::File& kep
             return juce::Result::fail (std::strerror (error));
     }
     return juce::Result::fail (std::strerror (EEXIST));
-}
-
-void SettingsSetAside::dropOldest (const juce::File& file)
-{
-    auto entries = setAsideEntries (file, false);
-    std::sort (entries.begin(), entries.end());
-
-    // unlink never removes a folder, even one that took a name since the listing.
-    for (size_t i = 0; i + maxKept < entries.size(); ++i)
-        ::unlink (entries[i].second.c_str());
 }

@@ -7,10 +7,16 @@
 #include "SettingsFileFormat.h"
 #include "SettingsSetAside.h"
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 
 namespace
 {
+    // Why a save refuses to write over what could not be read.
+    const char* const keptAsItIs = "the file there could not be read, and is kept as it is";
+    const char* const notWrittenOver = "; the defaults apply, and it is not written over";
+
     std::string pathOf (const juce::File& file)
     {
         return file.getFullPathName().toStdString();
@@ -61,8 +67,7 @@ bool SettingsStore::save()
     if (properties == nullptr || options.doNotSave)
         return false;
 
-    const auto written =
-        keptInPlace ? juce::Result::fail ("the file there could not be read, and is kept as it is") : writeFile();
+    const auto written = whyNotWritten.isNotEmpty() ? juce::Result::fail (whyNotWritten) : writeFile();
     if (written.failed())
     {
         report ("the settings could not be saved to " + getFile().getFullPathName() + ": " + written.getErrorMessage());
@@ -81,7 +86,7 @@ void SettingsStore::closeFiles()
     if (properties != nullptr)
         properties->removeChangeListener (this);
     properties.reset();
-    keptInPlace = false;
+    whyNotWritten.clear();
 }
 
 void SettingsStore::open()
@@ -103,12 +108,24 @@ void SettingsStore::load()
     const auto limit = size_t (SettingsFileCheck::maxFileBytes);
     const auto got = RegularFileReader::read (pathOf (getFile()), limit + 1);
 
-    // Nothing there, or an empty file: nothing to keep either.
-    if (got.outcome == Outcome::nothing || (got.outcome == Outcome::read && got.bytes.empty()))
-        return;
+    switch (got.outcome)
+    {
+        case Outcome::nothing:
+            return;
+        case Outcome::refused:
+            return setAside (got.reason);
+        case Outcome::unreachable:
+            return leaveAlone (got.reason, "the settings path " + getFile().getFullPathName() + " cannot be used ("
+                                               + got.reason + "); the defaults apply, and nothing is saved there");
+        case Outcome::failed:
+            return leaveAlone (keptAsItIs, notRead (got.reason) + notWrittenOver);
+        case Outcome::read:
+            break;
+    }
 
-    if (got.outcome == Outcome::refused)
-        return setAside (got.reason);
+    // An empty file holds nothing to keep either.
+    if (got.bytes.empty())
+        return;
 
     if (got.bytes.size() > limit)
         return setAside ("larger than " + juce::String (limit) + " bytes");
@@ -118,40 +135,59 @@ void SettingsStore::load()
         setAside ("not a settings file of this program");
 }
 
+juce::String SettingsStore::notRead (const juce::String& reason) const
+{
+    return "the settings file " + getFile().getFullPathName() + " could not be read (" + reason + ")";
+}
+
 void SettingsStore::setAside (const juce::String& reason)
 {
     const auto file = getFile();
     juce::File keptAs;
     const auto moved = SettingsSetAside::setAside (file, keptAs);
-    const auto what = "the settings file " + file.getFullPathName() + " could not be read (" + reason + ")";
 
     if (moved.wasOk())
-    {
-        report (what + "; it is kept as " + keptAs.getFullPathName() + ", and the defaults apply");
-        return;
-    }
+        report (notRead (reason) + "; it is kept as " + keptAs.getFullPathName() + ", and the defaults apply");
+    else
+        leaveAlone (keptAsItIs, notRead (reason) + " nor moved aside (" + moved.getErrorMessage() + ")" + notWrittenOver);
+}
 
-    keptInPlace = true;
-    report (what + " nor moved aside (" + moved.getErrorMessage() + "); the defaults apply, and it is not written over");
+void SettingsStore::leaveAlone (const juce::String& whyNot, const juce::String& message)
+{
+    whyNotWritten = whyNot;
+    report (message);
 }
 
 juce::Result SettingsStore::writeFile()
 {
-    // Never a file the next start would refuse: written out, escaped characters take more room than
-    // they took in the file they were read from.
+    // Never a file the next start would refuse.
     const auto bytes = SettingsFileFormat::write (*properties);
     if (! SettingsFileCheck::isSafeToRead (static_cast<const char*> (bytes.getData()), bytes.getSize()))
-        return juce::Result::fail ("the values would make a file larger than the program reads");
+        return juce::Result::fail (whyUnreadable (bytes.getSize()));
 
     const auto file = getFile();
     const auto folder = file.getParentDirectory();
 
-    // A folder in the way that is not one: the write below names the real trouble.
+    // Something in the way that is not a folder makes JUCE's creation of the folders say "File exists"
+    // (strerror's text): the write below names the real trouble.
     if (! folder.exists())
-        if (const auto made = folder.createDirectory(); made.failed())
+        if (const auto made = folder.createDirectory(); made.failed() && made.getErrorMessage() != std::strerror (EEXIST))
             return made;
 
     return AtomicFileWriter::write (pathOf (file), bytes.getData(), bytes.getSize());
+}
+
+juce::String SettingsStore::whyUnreadable (size_t bytes) const
+{
+    const auto mostValues = SettingsFileCheck::maxElements - 1;   // the root is an element too
+    if (properties->getAllProperties().size() > mostValues)
+        return "the values are more than the " + juce::String (mostValues) + " a file the program reads holds";
+
+    if (bytes > size_t (SettingsFileCheck::maxFileBytes))
+        return "the values would make a file larger than the " + juce::String (SettingsFileCheck::maxFileBytes)
+               + " bytes the program reads";
+
+    return "the values would make a file the program could not read";
 }
 
 void SettingsStore::report (const juce::String& message) const
