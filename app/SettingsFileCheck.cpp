@@ -1,6 +1,8 @@
 #include "SettingsFileCheck.h"
 
+#include <cstdint>
 #include <cstring>
+#include <string_view>
 
 namespace
 {
@@ -9,10 +11,8 @@ namespace
         return c == ' ' || (c >= '\t' && c <= '\r');
     }
 
-    bool isEntityNameChar (char c)
-    {
-        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '#';
-    }
+    // "&#" and twelve decimal digits.
+    constexpr std::ptrdiff_t maxReferenceLength = 13;
 
     // Walks the markup once, left to right, keeping only the nesting depth and the element count. It is
     // stricter than the reader wherever the two could disagree about where a tag or a quoted value ends,
@@ -20,11 +20,7 @@ namespace
     class MarkupScan
     {
     public:
-        MarkupScan (const char* text, size_t size, int levels)
-            : pos (text),
-              end (text + ::strnlen (text, size)),
-              maxDepth (levels)
-        {}
+        MarkupScan (const char* text, size_t size) : pos (text), end (text + ::strnlen (text, size)) {}
 
         bool isSafe()
         {
@@ -68,18 +64,29 @@ namespace
         }
 
         // The reader steps over a multi-byte character by its first byte alone; after a malformed one it
-        // would step over a quote or a '<' that we count.
+        // would step over a quote or a '<' that we count. It also decodes what is no character at all (an
+        // overlong form, a surrogate, a number past U+10FFFF) into another text: only the shortest form
+        // of a character goes.
         bool isWellFormedUtf8() const
         {
             for (auto p = pos; p != end;)
             {
                 const auto lead = static_cast<unsigned char> (*p++);
-                const int following = lead < 0x80                    ? 0
-                                      : lead >= 0xc2 && lead <= 0xdf ? 1
+                if (lead < 0x80)
+                    continue;
+
+                const int following = lead >= 0xc2 && lead <= 0xdf   ? 1
                                       : lead >= 0xe0 && lead <= 0xef ? 2
                                       : lead >= 0xf0 && lead <= 0xf4 ? 3
                                                                      : -1;
                 if (following < 0 || end - p < following)
+                    return false;
+
+                // The second byte's range rules out the overlong forms, the surrogates and the numbers too high.
+                const auto second = static_cast<unsigned char> (*p);
+                const unsigned char low = lead == 0xe0 ? 0xa0 : lead == 0xf0 ? 0x90 : 0x80;
+                const unsigned char high = lead == 0xed ? 0x9f : lead == 0xf4 ? 0x8f : 0xbf;
+                if (second < low || second > high)
                     return false;
 
                 for (int i = 0; i < following; ++i)
@@ -101,19 +108,49 @@ namespace
                 ++pos;
         }
 
-        // An entity reference the reader ends where we do: a short name of letters, digits and '#', then
-        // ';'. Anything else could make the reader read across a quote or a tag.
+        // A reference the reader ends where we do and turns into exactly the character it names: one of
+        // the five names XML defines, or the number of a character (decimal, or hexadecimal after 'x') in
+        // no more digits than the reader takes. It takes any other name, a NUL, a surrogate or a number
+        // out of range as some other text without a word; and a reference it ends elsewhere could make it
+        // read across a quote or a tag.
         bool skipEntity()
         {
             auto p = pos + 1;
-            while (p != end && p - pos <= 12 && isEntityNameChar (*p))
+            while (p != end && p - pos <= maxReferenceLength && *p != ';')
                 ++p;
 
-            if (p == pos + 1 || p == end || *p != ';')
+            if (p == end || *p != ';' || ! namesOneCharacter (std::string_view (pos + 1, size_t (p - pos - 1))))
                 return false;
 
             pos = p + 1;
             return true;
+        }
+
+        static bool namesOneCharacter (std::string_view name)
+        {
+            for (const auto* known : { "amp", "quot", "apos", "lt", "gt" })
+                if (name == known)
+                    return true;
+
+            if (name.size() < 2 || name[0] != '#')
+                return false;
+
+            // No digits at all make 0, and the reader's limit on decimal ones is the reference's length.
+            const bool hex = name[1] == 'x' || name[1] == 'X';
+            const auto digits = name.substr (hex ? 2 : 1);
+            if (hex && digits.size() > 8)
+                return false;
+
+            std::uint64_t code = 0;
+            for (const auto c : digits)
+            {
+                const int value = hex ? juce::CharacterFunctions::getHexDigitValue (juce::juce_wchar (c))
+                                      : (c >= '0' && c <= '9' ? c - '0' : -1);
+                if (value < 0)
+                    return false;
+                code = code * (hex ? 16 : 10) + std::uint64_t (value);
+            }
+            return code >= 1 && code <= 0x10ffff && (code < 0xd800 || code > 0xdfff);
         }
 
         bool step()
@@ -203,7 +240,7 @@ namespace
 
         bool countElement (bool empty)
         {
-            if (++elements > SettingsFileCheck::maxElements || depth + 1 > maxDepth)
+            if (++elements > SettingsFileCheck::maxElements || depth + 1 > SettingsFileCheck::maxDepth)
                 return false;
 
             if (! empty)
@@ -214,16 +251,15 @@ namespace
 
         const char* pos;
         const char* const end;
-        const int maxDepth;
         int depth = 0;
         int elements = 0;
     };
 }
 
-bool SettingsFileCheck::isSafeToRead (const char* text, size_t size, int levels)
+bool SettingsFileCheck::isSafeToRead (const char* text, size_t size)
 {
     if (size > size_t (maxFileBytes))
         return false;
 
-    return size == 0 || MarkupScan (text, size, levels).isSafe();
+    return size == 0 || MarkupScan (text, size).isSafe();
 }

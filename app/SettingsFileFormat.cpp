@@ -1,7 +1,5 @@
 #include "SettingsFileFormat.h"
 
-#include "SettingsFileCheck.h"
-
 namespace
 {
     const char* const fileTag = "PROPERTIES";
@@ -27,33 +25,39 @@ namespace
         const std::string& bytes;
     };
 
-    juce::String oneLineText (const juce::XmlElement& e)
+    // The text JUCE's one-line format gives `e`. That format itself can't be used: it writes a null line
+    // ending (and crashes) for an element that follows text and holds elements of its own, as in
+    // "<a>t<b><c/></b></a>". Written here element by element, each tag with its attributes and each text
+    // by JUCE, it is the same text for everything that format writes, and no crash for the rest. The
+    // depth is the file's, which the file check bounds.
+    void appendOneLine (juce::String& text, const juce::XmlElement& e)
     {
-        return e.toString (juce::XmlElement::TextFormat().singleLine().withoutHeader());
+        const auto oneLine = juce::XmlElement::TextFormat().singleLine().withoutHeader();
+        if (e.isTextElement() || e.getFirstChildElement() == nullptr)
+        {
+            text += e.toString (oneLine);
+            return;
+        }
+
+        juce::XmlElement tag (e);
+        tag.deleteAllChildElements();
+        text += tag.toString (oneLine).dropLastCharacters (2) + ">";   // "<tag a=".."/>" opened
+
+        for (auto* child : e.getChildIterator())
+            appendOneLine (text, *child);
+
+        text += "</" + e.getTagName() + ">";
     }
 
-    // A value stored as a child element reads back as that element's one-line text.
+    // A value stored as a child element (files JUCE wrote) reads back as that element's one-line text.
     juce::String valueOf (const juce::XmlElement& e)
     {
+        juce::String text;
         if (auto* child = e.getFirstChildElement())
-            return oneLineText (*child);
-        return e.getStringAttribute (valueAttribute);
-    }
-
-    // The child element to keep a value as: as JUCE keeps markup, but only markup that reads back as
-    // the very same text and nests no deeper than a file may. Other values go in the attribute, which
-    // reads back as it was. (JUCE would also keep markup that comes back changed, spaced or quoted
-    // otherwise, and would parse markup of any depth.)
-    std::unique_ptr<juce::XmlElement> asElement (const juce::String& value)
-    {
-        const auto levels = SettingsFileCheck::maxDepth - 2;
-        if (! SettingsFileCheck::isSafeToRead (value.toRawUTF8(), value.getNumBytesAsUTF8(), levels))
-            return nullptr;
-
-        auto element = juce::parseXML (value);
-        if (element == nullptr || oneLineText (*element) != value)
-            return nullptr;
-        return element;
+            appendOneLine (text, *child);
+        else
+            text = e.getStringAttribute (valueAttribute);
+        return text;
     }
 }
 
@@ -86,11 +90,7 @@ juce::MemoryBlock SettingsFileFormat::write (juce::PropertySet& properties)
         {
             auto* e = document.createNewChildElement (valueTag);
             e->setAttribute (nameAttribute, all.getAllKeys()[i]);
-
-            if (auto child = asElement (all.getAllValues()[i]))
-                e->addChildElement (child.release());
-            else
-                e->setAttribute (valueAttribute, all.getAllValues()[i]);
+            e->setAttribute (valueAttribute, all.getAllValues()[i]);
         }
     }
 

@@ -1,7 +1,8 @@
 // The settings file's format, as JUCE's PropertiesFile reads and writes it in XML: a <PROPERTIES>
-// element holding one <VALUE name=".." val=".."/> per key, in the order of the set. A value that is XML
-// is written as the VALUE's child element, and read back as that element's text; unlike JUCE, only when
-// that text is the value itself, so that every value reads back as it was written.
+// element holding one <VALUE name=".." val=".."/> per key, in the order of the set. Every value is
+// written in the attribute, which reads back exactly as it was, whatever its text. Files JUCE wrote keep
+// a value whose text is markup as the VALUE's child element; such a value reads back as JUCE reads it:
+// that element's text on one line.
 #pragma once
 
 #include <juce_data_structures/juce_data_structures.h>
@@ -15,6 +16,6 @@ public:
     // `properties`, without marking them as changed. False, and nothing taken, when it is no such document.
     static bool read (const std::string& bytes, juce::PropertySet& properties);
 
-    // The file's bytes for these values: byte for byte JUCE's, but for markup JUCE would change.
+    // The file's bytes for these values: byte for byte what JUCE writes for values that are not markup.
     static juce::MemoryBlock write (juce::PropertySet& properties);
 };

@@ -7,7 +7,8 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
-#include <utility>
+#include <optional>
+#include <string>
 #include <vector>
 
 #include <unistd.h>
@@ -16,54 +17,98 @@ namespace fs = std::filesystem;
 
 namespace
 {
-    // Numbers this long can't overflow an int.
-    constexpr int maxDigits = 9;
     // Names taken under our feet before one is free.
     constexpr int maxAttempts = 100;
 
-    // The set-aside entries beside the file at `path`, with their numbers; folders only when asked for.
-    std::vector<std::pair<int, fs::path>> setAsideEntries (const std::string& path, bool withFolders)
+    // A set-aside number as its decimal digits without leading zeros ("0" for zero), however many.
+    using Number = std::string;
+
+    bool isBelow (const Number& a, const Number& b)
     {
-        std::vector<std::pair<int, fs::path>> found;
+        return a.size() != b.size() ? a.size() < b.size() : a < b;
+    }
+
+    Number nextAfter (Number number)
+    {
+        for (auto i = number.size(); i-- > 0;)
+        {
+            if (number[i] != '9')
+            {
+                ++number[i];
+                return number;
+            }
+            number[i] = '0';
+        }
+        return "1" + number;
+    }
+
+    // The number of `name` as a set-aside name beginning with `prefix` ("<prefix>" alone is 0).
+    std::optional<Number> numberOf (const std::string& name, const std::string& prefix)
+    {
+        if (name.compare (0, prefix.size(), prefix) != 0)
+            return {};
+
+        const auto digits = name.substr (prefix.size());
+        if (digits.find_first_not_of ("0123456789") != std::string::npos)
+            return {};
+
+        const auto first = digits.find_first_not_of ('0');
+        return first == std::string::npos ? Number ("0") : digits.substr (first);
+    }
+
+    struct Entry
+    {
+        Number number;
+        fs::path path;
+        bool isFolder;
+    };
+
+    // The set-aside entries beside the file at `path`: as many as a walk of the folder finds, whatever
+    // it meets.
+    std::vector<Entry> setAsideEntries (const std::string& path)
+    {
+        const auto prefix = LinkChain::nameOf (path) + ".bad";
+        std::vector<Entry> found;
         std::error_code error;
 
-        for (const auto& entry : fs::directory_iterator (LinkChain::folderOf (path), error))
+        for (fs::directory_iterator it (LinkChain::folderOf (path), error), end;
+             ! error && it != end; it.increment (error))
         {
-            const int number = SettingsSetAside::numberOf (entry.path().filename().string(), path);
-            if (number >= 0 && (withFolders || entry.symlink_status (error).type() != fs::file_type::directory))
-                found.emplace_back (number, entry.path());
+            if (auto number = numberOf (it->path().filename().string(), prefix))
+            {
+                std::error_code typeError;
+                found.push_back ({ std::move (*number), it->path(),
+                                   it->symlink_status (typeError).type() == fs::file_type::directory });
+            }
         }
         return found;
     }
 
-    std::string setAsidePath (const std::string& path, int number)
+    void dropOldest (const std::string& path)
     {
-        return path + ".bad" + std::to_string (number);
+        auto entries = setAsideEntries (path);
+        entries.erase (std::remove_if (entries.begin(), entries.end(), [] (const Entry& e) { return e.isFolder; }),
+                       entries.end());
+        std::sort (entries.begin(), entries.end(),
+                   [] (const Entry& a, const Entry& b) { return isBelow (a.number, b.number); });
+
+        // unlink never removes a folder, even one that took a name since the listing.
+        for (size_t i = 0; i + SettingsSetAside::maxKept < entries.size(); ++i)
+            ::unlink (entries[i].path.c_str());
     }
-}
-
-int SettingsSetAside::numberOf (const std::string& name, const std::string& path)
-{
-    const auto prefix = LinkChain::nameOf (path) + ".bad";
-    if (name.compare (0, prefix.size(), prefix) != 0)
-        return -1;
-
-    const auto digits = name.substr (prefix.size());
-    if (digits.size() > size_t (maxDigits) || digits.find_first_not_of ("0123456789") != std::string::npos)
-        return -1;
-
-    return digits.empty() ? 0 : std::stoi (digits);
 }
 
 juce::Result SettingsSetAside::setAside (const std::string& path, std::string& keptAs)
 {
-    int highest = 0;
-    for (const auto& [number, entry] : setAsideEntries (path, true))
-        highest = std::max (highest, number);
+    Number number ("0");
+    for (const auto& entry : setAsideEntries (path))
+        if (isBelow (number, entry.number))
+            number = entry.number;
 
     for (int attempt = 1; attempt <= maxAttempts; ++attempt)
     {
-        keptAs = setAsidePath (path, highest + attempt);
+        number = nextAfter (number);
+        keptAs = path + ".bad" + number;
         const int error = NoReplaceRename::rename (path.c_str(), keptAs.c_str());
 
         if (error == 0)
@@ -75,14 +120,4 @@ juce::Result SettingsSetAside::setAside (const std::string& path, std::string& k
             return juce::Result::fail (std::strerror (error));
     }
     return juce::Result::fail (std::strerror (EEXIST));
-}
-
-void SettingsSetAside::dropOldest (const std::string& path)
-{
-    auto entries = setAsideEntries (path, false);
-    std::sort (entries.begin(), entries.end());
-
-    // unlink never removes a folder, even one that took a name since the listing.
-    for (size_t i = 0; i + maxKept < entries.size(); ++i)
-        ::unlink (entries[i].second.c_str());
 }

@@ -13,6 +13,10 @@
 
 namespace
 {
+    // Why a save refuses to write over what could not be read.
+    const char* const keptAsItIs = "the file there could not be read, and is kept as it is";
+    const char* const notWrittenOver = "; the defaults apply, and it is not written over";
+
     // Leftovers of saves cut short, beside the file and beside its link's target. The names earlier
     // versions gave them are names a user may give files of their own: those go only from the
     // program's own folder, never from the folder a link leads into.
@@ -63,8 +67,7 @@ bool SettingsStore::save()
     if (properties == nullptr || options.doNotSave || path.empty())
         return false;
 
-    const auto written =
-        keptInPlace ? juce::Result::fail ("the file there could not be read, and is kept as it is") : writeFile();
+    const auto written = whyNotWritten.isNotEmpty() ? juce::Result::fail (whyNotWritten) : writeFile();
     if (written.failed())
     {
         report ("the settings could not be saved to " + path + ": " + written.getErrorMessage().toStdString());
@@ -83,7 +86,7 @@ void SettingsStore::closeFiles()
     if (properties != nullptr)
         properties->removeChangeListener (this);
     properties.reset();
-    keptInPlace = false;
+    whyNotWritten.clear();
 }
 
 void SettingsStore::open()
@@ -108,12 +111,24 @@ void SettingsStore::load()
     const auto limit = size_t (SettingsFileCheck::maxFileBytes);
     const auto got = RegularFileReader::read (path, limit + 1);
 
-    // Nothing there, or an empty file: nothing to keep either.
-    if (got.outcome == Outcome::nothing || (got.outcome == Outcome::read && got.bytes.empty()))
-        return;
+    switch (got.outcome)
+    {
+        case Outcome::nothing:
+            return;
+        case Outcome::refused:
+            return setAside (got.reason);
+        case Outcome::unreachable:
+            return leaveAlone (got.reason, "the settings path " + path + " cannot be used (" + got.reason.toStdString()
+                                               + "); the defaults apply, and nothing is saved there");
+        case Outcome::failed:
+            return leaveAlone (keptAsItIs, notRead (got.reason) + notWrittenOver);
+        case Outcome::read:
+            break;
+    }
 
-    if (got.outcome == Outcome::refused)
-        return setAside (got.reason);
+    // An empty file holds nothing to keep either.
+    if (got.bytes.empty())
+        return;
 
     if (got.bytes.size() > limit)
         return setAside ("larger than " + juce::String (limit) + " bytes");
@@ -123,36 +138,54 @@ void SettingsStore::load()
         setAside ("not a settings file of this program");
 }
 
+std::string SettingsStore::notRead (const juce::String& reason) const
+{
+    return "the settings file " + path + " could not be read (" + reason.toStdString() + ")";
+}
+
 void SettingsStore::setAside (const juce::String& reason)
 {
     std::string keptAs;
     const auto moved = SettingsSetAside::setAside (path, keptAs);
-    const auto what = "the settings file " + path + " could not be read (" + reason.toStdString() + ")";
 
     if (moved.wasOk())
-    {
-        report (what + "; it is kept as " + keptAs + ", and the defaults apply");
-        return;
-    }
+        report (notRead (reason) + "; it is kept as " + keptAs + ", and the defaults apply");
+    else
+        leaveAlone (keptAsItIs,
+                    notRead (reason) + " nor moved aside (" + moved.getErrorMessage().toStdString() + ")" + notWrittenOver);
+}
 
-    keptInPlace = true;
-    report (what + " nor moved aside (" + moved.getErrorMessage().toStdString()
-            + "); the defaults apply, and it is not written over");
+void SettingsStore::leaveAlone (const juce::String& whyNot, const std::string& message)
+{
+    whyNotWritten = whyNot;
+    report (message);
 }
 
 juce::Result SettingsStore::writeFile()
 {
-    // Never a file the next start would refuse: written out, escaped characters take more room than
-    // they took in the file they were read from.
+    // Never a file the next start would refuse.
     const auto bytes = SettingsFileFormat::write (*properties);
     if (! SettingsFileCheck::isSafeToRead (static_cast<const char*> (bytes.getData()), bytes.getSize()))
-        return juce::Result::fail ("the values would make a file larger than the program reads");
+        return juce::Result::fail (whyUnreadable (bytes.getSize()));
 
     // Something in the way that is no folder: the write below names the real trouble.
     if (const int error = UserFolders::makeFolder (LinkChain::folderOf (path), 0777); error != 0)
         return juce::Result::fail (std::strerror (error));
 
     return AtomicFileWriter::write (path, bytes.getData(), bytes.getSize());
+}
+
+juce::String SettingsStore::whyUnreadable (size_t bytes) const
+{
+    const auto mostValues = SettingsFileCheck::maxElements - 1;   // the root is an element too
+    if (properties->getAllProperties().size() > mostValues)
+        return "the values are more than the " + juce::String (mostValues) + " a file the program reads holds";
+
+    if (bytes > size_t (SettingsFileCheck::maxFileBytes))
+        return "the values would make a file larger than the " + juce::String (SettingsFileCheck::maxFileBytes)
+               + " bytes the program reads";
+
+    return "the values would make a file the program could not read";
 }
 
 void SettingsStore::report (const std::string& message) const

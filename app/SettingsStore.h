@@ -48,8 +48,13 @@ public:
 private:
     void open();
     void load();
+    std::string notRead (const juce::String& reason) const;
     void setAside (const juce::String& reason);
+    // Reports `message`; saves refuse with `whyNot` from now on.
+    void leaveAlone (const juce::String& whyNot, const std::string& message);
     juce::Result writeFile();
+    // Why a file of `bytes` bytes for the values would not be read: the limit they pass.
+    juce::String whyUnreadable (size_t bytes) const;
     void report (const std::string& message) const;
 
     // A change starts (or restarts) the delay after which it is saved.
@@ -59,8 +64,9 @@ private:
     juce::PropertiesFile::Options options;
     std::string path;
     std::unique_ptr<juce::PropertiesFile> properties;
-    // What stands at the path could neither be read nor moved aside: it is never written over.
-    bool keptInPlace = false;
+    // Not empty when saves must not write at the path (what stands there could neither be read nor
+    // moved aside, or the path can't be used): why.
+    juce::String whyNotWritten;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SettingsStore)
 };

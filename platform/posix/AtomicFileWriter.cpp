@@ -3,6 +3,7 @@
 #include "LinkChain.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -21,10 +22,33 @@ namespace
     constexpr size_t randomDigits = 16;
     // JUCE writes up to 8 hex digits, and a digit more when that name was taken.
     constexpr size_t maxOldHexDigits = 10;
+    // Temporary files taken away under a write before it gives up.
+    constexpr int maxVanished = 5;
+
+    std::atomic<AtomicFileWriter::LockCall> lockCall { ::flock };
 
     juce::Result failure (int error)
     {
         return juce::Result::fail (std::strerror (error));
+    }
+
+    enum class Lock
+    {
+        taken,
+        held,         // by another open file
+        unavailable   // the file system keeps no locks
+    };
+
+    // Never waits: a lock held elsewhere, even by a process that is stopped, is only reported.
+    Lock tryLock (int fd, int operation)
+    {
+        while (lockCall.load() (fd, operation | LOCK_NB) != 0)
+        {
+            if (errno == EINTR)
+                continue;
+            return errno == EWOULDBLOCK ? Lock::held : Lock::unavailable;
+        }
+        return Lock::taken;
     }
 
     // "Tolva USB" and ".settings" of "Tolva USB.settings"; as JUCE splits names.
@@ -41,41 +65,35 @@ namespace
         return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f');
     }
 
-    std::string temporaryName (const std::string& targetName, juce::Random& random)
+    std::string temporaryName (juce::Random& random)
     {
         char digits[randomDigits + 1];
         std::snprintf (digits, sizeof (digits), "%016llx", static_cast<unsigned long long> (random.nextInt64()));
-        return "." + targetName + marker + digits;
+        return marker + std::string (digits);
     }
 
-    // Takes the write's lock on its new temporary file; false when the file has no name any more. A
-    // clean-up in another process may have taken it for a leftover in the moment between its creation
-    // and the lock, and removed it. (Where the file system keeps no locks, a clean-up can take none
-    // either, and leaves every such file alone.)
-    bool lockWhileNamed (int fd)
+    // A new, empty temporary file in `folder`, opened for writing and locked where locks work; -1 on
+    // failure. A clean-up in another process may have taken it for a leftover in the moment between its
+    // creation and the lock: it holds it then, and removes it. Another one is made instead.
+    int createTemporary (const std::string& folder, std::string& temporary)
     {
-        while (::flock (fd, LOCK_EX) != 0 && errno == EINTR) {}
-        struct stat info;
-        return ::fstat (fd, &info) != 0 || info.st_nlink > 0;
-    }
-
-    // A new, empty temporary file beside `target`, opened for writing and locked; -1 on failure.
-    int createTemporary (const std::string& target, std::string& temporary)
-    {
-        const auto folder = LinkChain::folderOf (target);
-        const auto name = LinkChain::nameOf (target);
         juce::Random random;
 
         for (int attempt = 0; attempt < 100; ++attempt)
         {
-            temporary = folder + "/" + temporaryName (name, random);
+            temporary = folder + "/" + temporaryName (random);
             const int fd = ::open (temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, newFileMode);
-            if (fd >= 0 && lockWhileNamed (fd))
+            if (fd < 0)
+            {
+                if (errno != EEXIST)
+                    return -1;
+                continue;
+            }
+
+            if (tryLock (fd, LOCK_EX) != Lock::held)
                 return fd;
-            if (fd >= 0)
-                ::close (fd);
-            else if (errno != EEXIST)
-                return -1;
+            ::unlink (temporary.c_str());
+            ::close (fd);
         }
         errno = EEXIST;
         return -1;
@@ -99,12 +117,21 @@ namespace
         return true;
     }
 
-    // Contents, the mode of the file replaced (a new one keeps what the umask left), the disk, then the
-    // close, which may be the first to report a full disk or quota.
-    int fillAndClose (int fd, const void* data, size_t size, std::optional<mode_t> keptMode)
+    // The owner and group of the file replaced, as far as the process may give them (root all, a user
+    // a group of theirs), then its permission bits, which a change of owner may have cleared.
+    bool keepOwnerAndMode (int fd, const struct stat& replaced)
+    {
+        if (::fchown (fd, replaced.st_uid, replaced.st_gid) != 0)
+            (void) ::fchown (fd, (uid_t) -1, replaced.st_gid);
+        return ::fchmod (fd, replaced.st_mode & 07777) == 0;
+    }
+
+    // Contents, the owner and mode of the file replaced (a new one keeps what the umask left), the disk,
+    // then the close, which may be the first to report a full disk or quota.
+    int fillAndClose (int fd, const void* data, size_t size, const std::optional<struct stat>& replaced)
     {
         int error = 0;
-        if (! writeAll (fd, data, size) || (keptMode && ::fchmod (fd, *keptMode) != 0) || ::fsync (fd) != 0)
+        if (! writeAll (fd, data, size) || (replaced && ! keepOwnerAndMode (fd, *replaced)) || ::fsync (fd) != 0)
             error = errno;
         if (::close (fd) != 0 && error == 0)
             error = errno;
@@ -115,10 +142,10 @@ namespace
     // A second descriptor keeps the lock until the temporary name is gone, while the first one is
     // closed before the rename to hear of a full disk.
     int fillAndRename (int fd, const std::string& temporary, const std::string& target, const void* data, size_t size,
-                       std::optional<mode_t> keptMode)
+                       const std::optional<struct stat>& replaced)
     {
         const int holder = ::fcntl (fd, F_DUPFD_CLOEXEC, 0);
-        int error = holder < 0 ? errno : fillAndClose (fd, data, size, keptMode);
+        int error = holder < 0 ? errno : fillAndClose (fd, data, size, replaced);
         if (holder < 0)
             ::close (fd);
 
@@ -132,12 +159,14 @@ namespace
         return error;
     }
 
-    // One of ours for the file named `targetName`.
-    bool isTemporaryFileName (const std::string& name, const std::string& targetName)
+    // One of ours: ".tolva-usb-save-<16 hex digits>", or as the previous version named them, with the
+    // name of their file in front: ".<name>.tolva-usb-save-<16 hex digits>".
+    bool isTemporaryFileName (const std::string& name)
     {
-        const auto prefix = "." + targetName + marker;
-        return name.size() == prefix.size() + randomDigits && name.compare (0, prefix.size(), prefix) == 0
-               && std::all_of (name.begin() + std::ptrdiff_t (prefix.size()), name.end(), isLowerHex);
+        const auto length = std::strlen (marker) + randomDigits;
+        return name.size() >= length && name[0] == '.'
+               && name.compare (name.size() - length, std::strlen (marker), marker) == 0
+               && std::all_of (name.end() - std::ptrdiff_t (randomDigits), name.end(), isLowerHex);
     }
 
     // One of the names earlier versions gave them, as JUCE's TemporaryFile does.
@@ -159,10 +188,41 @@ namespace
         return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
     }
 
-    // Removes the regular file at `path` unless a write holds its lock. The shared lock is taken without
-    // waiting and kept until the name is gone, so a writer that had not locked the file yet finds it
-    // removed and makes another; the file must still be the one at the path, not one renamed away.
-    void removeUnlessHeld (const std::string& path)
+    // Whether a lock on the file at `path` is seen by another open file: with the shared lock of the
+    // clean-up held, an exclusive one must be refused. Some file systems take every lock and keep none.
+    bool locksWork (const std::string& path)
+    {
+        const int probe = ::open (path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+        if (probe < 0)
+            return false;
+        const bool refused = tryLock (probe, LOCK_EX) == Lock::held;
+        ::close (probe);
+        return refused;
+    }
+
+    // Whether no write is still making the file open at `fd`. The shared lock taken here is kept until
+    // the name is gone, so a writer that had not locked the file yet gives it up. Where locks fail or
+    // do nothing, a file long untouched is left over (one changed in the future is not).
+    bool isLeftOver (int fd, const std::string& path, const struct stat& opened)
+    {
+        switch (tryLock (fd, LOCK_SH))
+        {
+            case Lock::held:
+                return false;
+            case Lock::taken:
+                if (locksWork (path))
+                    return true;
+                break;
+            case Lock::unavailable:
+                break;
+        }
+        const auto now = std::time (nullptr);
+        return opened.st_mtime <= now && now - opened.st_mtime > AtomicFileWriter::leftoverAfterSeconds;
+    }
+
+    // Removes the regular file at `path` if it is left over: still the file at the path, not one
+    // renamed away, and no write still making it.
+    void removeIfLeftOver (const std::string& path)
     {
         struct stat named;
         if (::lstat (path.c_str(), &named) != 0 || ! S_ISREG (named.st_mode))
@@ -173,7 +233,7 @@ namespace
             return;
 
         struct stat opened;
-        if (::flock (fd, LOCK_SH | LOCK_NB) == 0 && ::fstat (fd, &opened) == 0 && ::lstat (path.c_str(), &named) == 0
+        if (::fstat (fd, &opened) == 0 && isLeftOver (fd, path, opened) && ::lstat (path.c_str(), &named) == 0
             && isSameFile (opened, named))
             ::unlink (path.c_str());
         ::close (fd);
@@ -186,7 +246,7 @@ juce::Result AtomicFileWriter::write (const std::string& path, const void* data,
     if (auto resolved = LinkChain::resolve (path, target); resolved.failed())
         return resolved;
 
-    std::optional<mode_t> keptMode;
+    std::optional<struct stat> replaced;
     struct stat info;
     if (::lstat (target.c_str(), &info) == 0)
     {
@@ -194,21 +254,28 @@ juce::Result AtomicFileWriter::write (const std::string& path, const void* data,
             return failure (EISDIR);
         if (! S_ISREG (info.st_mode))
             return juce::Result::fail ("not a regular file");
-        keptMode = info.st_mode & 07777;
+        replaced = info;
     }
     else if (errno != ENOENT)
     {
         return failure (errno);
     }
 
-    std::string temporary;
-    const int fd = createTemporary (target, temporary);
-    if (fd < 0)
-        return failure (errno);
+    // A temporary file that vanished before its rename (a clean-up where locks are not shared) is
+    // made again.
+    for (int attempt = 1;; ++attempt)
+    {
+        std::string temporary;
+        const int fd = createTemporary (LinkChain::folderOf (target), temporary);
+        if (fd < 0)
+            return failure (errno);
 
-    if (const int error = fillAndRename (fd, temporary, target, data, size, keptMode); error != 0)
-        return failure (error);
-    return juce::Result::ok();
+        const int error = fillAndRename (fd, temporary, target, data, size, replaced);
+        if (error == 0)
+            return juce::Result::ok();
+        if (error != ENOENT || attempt == maxVanished)
+            return failure (error);
+    }
 }
 
 void AtomicFileWriter::removeLeftovers (const std::string& target, OldNames oldNames)
@@ -223,9 +290,13 @@ void AtomicFileWriter::removeLeftovers (const std::string& target, OldNames oldN
     while (auto* entry = ::readdir (dir))
     {
         const std::string name (entry->d_name);
-        if (isTemporaryFileName (name, targetName)
-            || (oldNames == OldNames::remove && isOldTemporaryFileName (name, targetName)))
-            removeUnlessHeld (folder + "/" + name);
+        if (isTemporaryFileName (name) || (oldNames == OldNames::remove && isOldTemporaryFileName (name, targetName)))
+            removeIfLeftOver (folder + "/" + name);
     }
     ::closedir (dir);
+}
+
+void AtomicFileWriter::setLockCall (LockCall call)
+{
+    lockCall = call != nullptr ? call : ::flock;
 }

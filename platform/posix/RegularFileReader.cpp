@@ -19,9 +19,19 @@ namespace
         return { Outcome::refused, {}, reason };
     }
 
-    Result refusedForError (int error)
+    // Errors that tell what the entry (or the path to it) is, and that it stays so: it may not be
+    // opened, a link on the way loops or names what can't be. Any other error (too many open files, no
+    // memory, an I/O error, a stale handle of a network file system) says nothing of it.
+    bool tellsOfTheEntry (int error)
     {
-        return refused (std::strerror (error));
+        return error == EACCES || error == EPERM || error == ELOOP || error == ENAMETOOLONG || error == ENOTDIR
+               || error == ENOENT || error == ENXIO || error == ENODEV;
+    }
+
+    // A failure to examine or open the entry: it is refused, or `otherwise` when the error says nothing of it.
+    Result failedWith (int error, Outcome otherwise = Outcome::failed)
+    {
+        return { tellsOfTheEntry (error) ? Outcome::refused : otherwise, {}, std::strerror (error) };
     }
 
     bool isFolder (const std::string& path)
@@ -35,11 +45,10 @@ namespace
     Result danglingLink (const std::string& path)
     {
         std::string end;
-        const auto resolved = LinkChain::resolve (path, end);
-        if (resolved.failed())
+        if (const auto resolved = LinkChain::resolve (path, end); resolved.failed())
             return refused (resolved.getErrorMessage());
 
-        return isFolder (LinkChain::folderOf (end)) ? Result {} : refusedForError (ENOENT);
+        return isFolder (LinkChain::folderOf (end)) ? Result {} : failedWith (ENOENT);
     }
 
     Result readOpened (int fd, size_t maxBytes)
@@ -47,7 +56,7 @@ namespace
         // Looked at again: the entry may have been replaced since the path was examined.
         struct stat info;
         if (::fstat (fd, &info) != 0)
-            return refusedForError (errno);
+            return failedWith (errno);
         if (! S_ISREG (info.st_mode))
             return refused ("not a regular file");
 
@@ -64,7 +73,8 @@ namespace
             {
                 if (errno == EINTR)
                     continue;
-                return refusedForError (errno);
+                // Nothing a regular file's contents could make reading fail with.
+                return { Outcome::failed, {}, std::strerror (errno) };
             }
             filled += size_t (count);
         }
@@ -76,16 +86,22 @@ namespace
 
 RegularFileReader::Result RegularFileReader::read (const std::string& path, size_t maxBytes)
 {
+    // The path itself: nothing there, or no way to tell what is.
     struct stat entry;
     if (::lstat (path.c_str(), &entry) != 0)
-        return errno == ENOENT || errno == ENOTDIR ? Result {} : refusedForError (errno);
+    {
+        if (errno == ENOENT || errno == ENOTDIR)
+            return {};
+        const int error = errno;
+        return { tellsOfTheEntry (error) ? Outcome::unreachable : Outcome::failed, {}, std::strerror (error) };
+    }
 
     // ENOENT here: a link that names a missing entry, or an entry gone since the first look.
     struct stat info;
     if (::stat (path.c_str(), &info) != 0)
     {
         if (errno != ENOENT)
-            return refusedForError (errno);
+            return failedWith (errno);
         return S_ISLNK (entry.st_mode) ? danglingLink (path) : Result {};
     }
 
@@ -96,7 +112,7 @@ RegularFileReader::Result RegularFileReader::read (const std::string& path, size
     // between the look and the open.
     const int fd = ::open (path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (fd < 0)
-        return errno == ENOENT ? Result {} : refusedForError (errno);
+        return errno == ENOENT ? Result {} : failedWith (errno);
 
     auto result = readOpened (fd, maxBytes);
     ::close (fd);

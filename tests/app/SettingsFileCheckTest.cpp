@@ -47,6 +47,12 @@ namespace
         return withKeys (62000);
     }
 
+    // A file of one value, written as it stands in the attribute.
+    std::string valueHolding (const std::string& text)
+    {
+        return "<PROPERTIES><VALUE name=\"Note\" val=\"" + text + "\"/></PROPERTIES>";
+    }
+
     bool isSafe (const std::string& text)
     {
         return SettingsFileCheck::isSafeToRead (text.data(), text.size());
@@ -122,6 +128,10 @@ INSTANTIATE_TEST_SUITE_P (
         TextCase { "cut inside the closing tag", header + "<PROPERTIES><VALUE name=\"MON\" val=\"true\"/></PROPER" },
         TextCase { "cut inside a tag", header + "<PROPERTIES><VALUE name=\"MON\" va" },
         TextCase { "what follows a NUL is not read", "<PROPERTIES/>" + std::string (1, '\0') + nested (50) },
+        TextCase { "references to every kind of character, in as many digits as the reader takes",
+                   valueHolding ("&apos;&#1;&#x10FFFF;&#1114111;&#xd7ff;&#xE000;&#x0000004a;&#000000000065;") },
+        TextCase { "characters at the edges of what UTF-8 may encode",
+                   valueHolding ("\xe0\xa0\x80\xed\x9f\xbf\xee\x80\x80\xf0\x90\x80\x80\xf4\x8f\xbf\xbf") },
         TextCase { "as many elements as allowed", withKeys (SettingsFileCheck::maxElements - 1) }));
 
 // Texts the program could never have written, among them some that hide their depth from a careless
@@ -151,6 +161,26 @@ INSTANTIATE_TEST_SUITE_P (
         TextCase { "'<' inside a quoted value", "<PROPERTIES><VALUE name=\"a<\" val=\"b\"/></PROPERTIES>" },
         TextCase { "a malformed multi-byte character", "<PROPERTIES><VALUE name=\"\xf0\" val=\"b\"/></PROPERTIES>" },
         TextCase { "an entity without its ';'", "<PROPERTIES>&amp</PROPERTIES>" }));
+
+// Texts the reader would take as other texts, without a word: a value must come back as it stands in the
+// file, or the file is not one the program wrote.
+INSTANTIATE_TEST_SUITE_P (
+    ChangedByTheReader, UnsafeSettingsText,
+    ::testing::Values (TextCase { "a NUL by number", valueHolding ("a&#0;b") },
+                       TextCase { "a number past the last character", valueHolding ("A&#x80000000;BCDEF") },
+                       TextCase { "one past U+10FFFF", valueHolding ("a&#1114112;b") },
+                       TextCase { "a surrogate by number", valueHolding ("a&#xD800;b") },
+                       TextCase { "a name XML does not define", valueHolding ("Studio&nbsp;A") },
+                       TextCase { "a defined name in capitals", valueHolding ("a&AMP;b") },
+                       TextCase { "a number without digits", valueHolding ("a&#;b&#x;c") },
+                       TextCase { "a number with a letter", valueHolding ("a&#6a;b") },
+                       TextCase { "more hexadecimal digits than the reader takes", valueHolding ("a&#x00000004a;b") },
+                       TextCase { "more decimal digits than the reader takes", valueHolding ("a&#0000000000065;b") },
+                       TextCase { "an overlong form", valueHolding ("a\xe0\x81\x81z") },
+                       TextCase { "a surrogate", valueHolding ("a\xed\xa0\x80z") },
+                       TextCase { "past U+10FFFF", valueHolding ("a\xf4\x90\x80\x80z") },
+                       TextCase { "in a value kept as an element",
+                                  "<PROPERTIES><VALUE name=\"a\"><b>&nbsp;</b></VALUE></PROPERTIES>" }));
 
 // Each of these builds more levels than allowed in JUCE's reader, most of them behind a quote or an entity
 // that a scan trusting the first quote or '>' it meets would take at face value.
@@ -249,11 +279,38 @@ TEST_F (RejectedSettings, EachRejectedFileIsKeptUnderANewNumberAndOnlyTheNewestF
     EXPECT_EQ (entryAt (setAsideFile (5)), "folder");
 }
 
+// Numbers of any length count, with leading zeros or without: a new one is one above the highest there,
+// however long, and the newest few stay. Names that only look alike (a sign, a letter) are the user's.
+TEST_F (RejectedSettings, SetAsideNumbersOfAnyLengthCount)
+{
+    const juce::String name ("Tolva USB.settings.bad");
+    ASSERT_TRUE (settingsFile().getParentDirectory().createDirectory());
+    for (const auto* number : { "1", "0002", "-3", "4x", "999999999", "00099999999999999999999" })
+        ASSERT_TRUE (settingsFile().getSiblingFile (name + number).replaceWithText ("earlier"));
+
+    for (int run = 1; run <= 3; ++run)
+    {
+        writeRawSettings ("rejected in run " + std::to_string (run));
+        createPanelWithoutDevice();
+        panel->appProperties.getUserSettings();
+        destroyPanel();
+    }
+
+    EXPECT_EQ (namesInSettingsFolder(),
+               (juce::StringArray { name + "-3", name + "00099999999999999999999", name + "100000000000000000000",
+                                    name + "100000000000000000001", name + "100000000000000000002", name + "4x",
+                                    name + "999999999" }));
+    EXPECT_EQ (entryAt (settingsFile().getSiblingFile (name + "100000000000000000002")), "file:rejected in run 3");
+}
+
 // Keys in any order, with keys of other versions among them and values whose text is markup (written
-// by hand, or as JUCE writes them): every value is kept and used, and the file the program writes from
-// them reads back the same at the next start.
+// by hand, or as JUCE writes them: as the value's child element, which reads back as JUCE reads it, on
+// one line): every value is kept and used, and the file the program writes from them reads back the same
+// at the next start.
 TEST_F (RejectedSettings, WellFormedFileWithUnknownKeysKeepsEveryValue)
 {
+    // Longer than the line JUCE wraps attributes at.
+    const std::string wideAttribute (70, 'w');
     writeRawSettings (header
                       + "<PROPERTIES>\n"
                         "  <VALUE name=\"MON_INPUT\" val=\"2\"/>\n"
@@ -263,6 +320,10 @@ TEST_F (RejectedSettings, WellFormedFileWithUnknownKeysKeepsEveryValue)
                         "  <VALUE name=\"Note\" val=\"&lt;b/&gt;\"/>\n"
                         "  <VALUE name=\"Link\" val=\"&lt;a&gt;x&lt;/a&gt;\"/>\n"
                         "  <VALUE name=\"Markup\">\n    <b x=\"1\"><c>y</c></b>\n  </VALUE>\n"
+                        "  <VALUE name=\"Rich\"><p>Studio <b><i>A</i></b></p></VALUE>\n"
+                        "  <VALUE name=\"Wide\"><a>t <b first=\""
+                      + wideAttribute
+                      + "\" second=\"2\"/>&#233;</a></VALUE>\n"
                         "  <VALUE name=\"WindowPosition\" val=\"100 50 352 319\"/>\n"
                         "</PROPERTIES>\n");
     StderrLines errors;
@@ -273,6 +334,8 @@ TEST_F (RejectedSettings, WellFormedFileWithUnknownKeysKeepsEveryValue)
                             { "Note", "<b/>" },
                             { "Link", "<a>x</a>" },
                             { "Markup", "<b x=\"1\"><c>y</c></b>" },
+                            { "Rich", "<p>Studio <b><i>A</i></b></p>" },
+                            { "Wide", "<a>t <b first=\"" + wideAttribute + "\" second=\"2\"/>&#233;</a>" },
                             { "WindowPosition", "100 50 352 319" } };
     auto values = [this]
     {

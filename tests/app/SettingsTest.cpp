@@ -9,13 +9,18 @@
 #include "SettingsFileFormat.h"
 
 #include <atomic>
+#include <chrono>
 #include <csignal>
+#include <ctime>
 #include <fstream>
+#include <future>
+#include <optional>
 #include <thread>
 
 #include <pwd.h>
 #include <sys/file.h>
 #include <sys/resource.h>
+#include <sys/time.h>
 
 using namespace road_tests;
 
@@ -93,7 +98,6 @@ TEST_F (Settings, FileLandsInTheUserConfigFolder)
     attachDevice();
     auto* store = panel->appProperties.getUserSettings();
     store->setValue ("probe", "1");
-    store->setValue ("markup", "<b x=\"1\"/>");
     store->setValue ("quoted", "a & \"b\" <c");
     EXPECT_TRUE (panel->appProperties.save());
     EXPECT_TRUE (settingsFile().existsAsFile());
@@ -111,13 +115,18 @@ TEST_F (Settings, FileLandsInTheUserConfigFolder)
     ASSERT_TRUE (juceWritten.getFile().loadFileAsData (theirs));
     EXPECT_EQ (ours.toString(), theirs.toString());
 
-    // Read back as written, in the same order, the value kept as an element too.
+    // A value whose text is markup too stays in the attribute, where JUCE reads it as well.
+    store->setValue ("markup", "<b x=\"1\"/>");
+    EXPECT_TRUE (panel->appProperties.save());
+    EXPECT_TRUE (settingsFile().loadFileAsString().contains ("<VALUE name=\"markup\" val=\"&lt;b x=&quot;1&quot;/&gt;\"/>"));
+
+    // Read back as written, in the same order.
     store->setValue ("last", "2");
     panel->appProperties.closeFiles();
     store = panel->appProperties.getUserSettings();
     EXPECT_EQ (store->getValue ("markup"), "<b x=\"1\"/>");
     EXPECT_EQ (store->getValue ("quoted"), "a & \"b\" <c");
-    EXPECT_EQ (store->getAllProperties().getAllKeys(), (juce::StringArray { "probe", "markup", "quoted", "last" }));
+    EXPECT_EQ (store->getAllProperties().getAllKeys(), (juce::StringArray { "probe", "quoted", "markup", "last" }));
 }
 
 TEST_F (Settings, SavingStoresTheMonitoringAndInputChoices)
@@ -302,13 +311,14 @@ namespace
 
 INSTANTIATE_TEST_SUITE_P (
     CorruptOrTruncated, DamagedSettings,
-    ::testing::Values (fileHolding ("notXml", std::string ("this is not a settings file \x01\x02\x03", 31)),
-                       fileHolding ("empty", std::string(), ""),
-                       fileHolding ("cutInTheHeader", std::string (goodFile).substr (0, 20)),
-                       fileHolding ("cutAfterTheRootTag", std::string (goodFile).substr (0, 52)),
-                       fileHolding ("cutAfterAValue", std::string (goodFile).substr (0, 86)),
-                       fileHolding ("neverClosed", "<PROPERTIES><VALUE name=\"MON\" val=\"true\"/><VALUE name=\"MON_INPUT\" val=\"2\"/>"),
-                       fileHolding ("anotherRoot", "<SETTINGS><VALUE name=\"MON\" val=\"true\"/></SETTINGS>")),
+    ::testing::Values (
+        fileHolding ("notXml", std::string ("this is not a settings file \x01\x02\x03", 31)),
+        fileHolding ("empty", std::string(), ""), fileHolding ("cutInTheHeader", std::string (goodFile).substr (0, 20)),
+        fileHolding ("cutAfterTheRootTag", std::string (goodFile).substr (0, 52)),
+        fileHolding ("cutAfterAValue", std::string (goodFile).substr (0, 86)),
+        fileHolding ("neverClosed", "<PROPERTIES><VALUE name=\"MON\" val=\"true\"/><VALUE name=\"MON_INPUT\" val=\"2\"/>"),
+        fileHolding ("anotherRoot", "<SETTINGS><VALUE name=\"MON\" val=\"true\"/></SETTINGS>"),
+        fileHolding ("valueTheReaderWouldChange", "<PROPERTIES><VALUE name=\"Note\" val=\"Studio&nbsp;A\"/></PROPERTIES>")),
     [] (const auto& info) { return std::string (info.param.name); });
 
 // Nothing a file's bytes could be read from: never opened, never blocked on.
@@ -426,26 +436,30 @@ namespace
 
 INSTANTIATE_TEST_SUITE_P (
     EveryForm, SavedValue,
-    ::testing::Values (ValueCase { "plainText", "dark" }, ValueCase { "empty", "" },
-                       ValueCase { "markupSigns", "a & \"b\" <c> 'd' &amp; ]]> <!--" }, ValueCase { "element", "<b/>" },
-                       ValueCase { "elementWithText", "<a>x &amp; &lt;y&gt;</a>" },
-                       ValueCase { "nestedElements", "<a><b><c>x</c><d/></b>y<e/></a>" },
-                       ValueCase { "elementWithAttributes", "<b x=\"1\" y=\"&amp;&quot;&lt;\"/>" },
-                       ValueCase { "elementInSingleQuotes", "<b x='1'/>" }, ValueCase { "elementWithSpacesAround", "  <b/>\n" },
-                       ValueCase { "elementWithSpacesInside", "<a> <b/> </a>" },
-                       ValueCase { "elementWithTextAfterIt", "<b/>tail" },
-                       ValueCase { "elementWithAHeader", "<?xml version=\"1.0\"?><b/>" },
-                       ValueCase { "elementWithAComment", "<a><!-- c --></a>" },
-                       ValueCase { "elementWithCharacterData", "<a><![CDATA[<x>]]></a>" },
-                       ValueCase { "elementDeclaringEntities", "<!DOCTYPE a [<!ENTITY e \"&#60;x/&#62;\">]><a>&e;</a>" },
-                       ValueCase { "spacesAround", "  x  " }, ValueCase { "lineBreaksAndTabs", "a\tb\nc\r\nd\r" },
-                       ValueCase { "nonAscii", juce::CharPointer_UTF8 ("\xc3\xa9 \xe2\x82\xac \xf0\x9f\x8e\x9a") },
-                       ValueCase { "nonAsciiMarkup", juce::CharPointer_UTF8 ("<b n=\"\xc3\xa9\">\xe2\x82\xac</b>") },
-                       ValueCase { "markupAsDeepAsAFileHolds", nestedMarkup (markupLevels) },
-                       ValueCase { "markupDeeperThanAFileHolds", nestedMarkup (markupLevels + 1) },
-                       ValueCase { "markupOfMoreElementsThanAFileHolds",
-                                   "<a>" + juce::String::repeatedString ("<b/>", SettingsFileCheck::maxElements) + "</a>" },
-                       ValueCase { "textFillingTheFile", fillingTheFile() }),
+    ::testing::Values (
+        ValueCase { "plainText", "dark" }, ValueCase { "empty", "" },
+        ValueCase { "markupSigns", "a & \"b\" <c> 'd' &amp; ]]> <!--" }, ValueCase { "element", "<b/>" },
+        ValueCase { "elementWithText", "<a>x &amp; &lt;y&gt;</a>" },
+        ValueCase { "nestedElements", "<a><b><c>x</c><d/></b>y<e/></a>" },
+        ValueCase { "elementWithAttributes", "<b x=\"1\" y=\"&amp;&quot;&lt;\"/>" },
+        ValueCase { "elementInSingleQuotes", "<b x='1'/>" }, ValueCase { "elementWithSpacesAround", "  <b/>\n" },
+        ValueCase { "elementWithSpacesInside", "<a> <b/> </a>" }, ValueCase { "elementWithTextAfterIt", "<b/>tail" },
+        ValueCase { "elementWithAHeader", "<?xml version=\"1.0\"?><b/>" },
+        ValueCase { "elementWithAComment", "<a><!-- c --></a>" },
+        ValueCase { "elementWithCharacterData", "<a><![CDATA[<x>]]></a>" },
+        ValueCase { "elementDeclaringEntities", "<!DOCTYPE a [<!ENTITY e \"&#60;x/&#62;\">]><a>&e;</a>" },
+        ValueCase { "spacesAround", "  x  " }, ValueCase { "lineBreaksAndTabs", "a\tb\nc\r\nd\r" },
+        ValueCase { "nonAscii", juce::CharPointer_UTF8 ("\xc3\xa9 \xe2\x82\xac \xf0\x9f\x8e\x9a") },
+        ValueCase { "nonAsciiMarkup", juce::CharPointer_UTF8 ("<b n=\"\xc3\xa9\">\xe2\x82\xac</b>") },
+        ValueCase { "markupAsDeepAsAFileHolds", nestedMarkup (markupLevels) },
+        ValueCase { "markupDeeperThanAFileHolds", nestedMarkup (markupLevels + 1) },
+        ValueCase { "markupOfMoreElementsThanAFileHolds",
+                    "<a>" + juce::String::repeatedString ("<b/>", SettingsFileCheck::maxElements) + "</a>" },
+        // With the root and the three values, one element more than a file holds.
+        ValueCase { "markupOfAsManyElementsAsAFileHoldsBesideTheValues",
+                    "<a>" + juce::String::repeatedString ("<b/>", SettingsFileCheck::maxElements - 4) + "</a>" },
+        ValueCase { "elementHoldingElementsAfterText", "<a>t<b><c/></b></a>" },
+        ValueCase { "richText", "<p>Studio <b><i>A</i></b></p>" }, ValueCase { "textFillingTheFile", fillingTheFile() }),
     [] (const auto& info) { return std::string (info.param.name); });
 
 //==============================================================================
@@ -518,10 +532,88 @@ TEST_F (Settings, TemporaryFilesOfASaveCutShortGoAtTheNextStart)
 }
 
 // Another instance that starts while this one saves (a second session on the same home, a start that
-// lost the race to be the one instance) never takes the temporary file of that save: every save lands.
-TEST_F (Settings, SavesLandWhileAnotherInstanceStarts)
+// lost the race to be the one instance) never takes the temporary file of that save, and removes what a
+// save cut short left: every save lands, and no leftover stays. So on file systems whose locks fail (an
+// NFS home without its lock service) or do nothing (some FUSE ones) as well, and where a clean-up the
+// locks don't reach (on another machine) took a save's file away: that save makes another.
+struct LockingCase
 {
-    ASSERT_TRUE (settingsFile().getParentDirectory().createDirectory());
+    const char* name;
+    AtomicFileWriter::LockCall lockCall;
+};
+
+void PrintTo (const LockingCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class Locking : public DeviceRoadTest,
+                public ::testing::WithParamInterface<LockingCase>
+{
+protected:
+    void SetUp() override
+    {
+        DeviceRoadTest::SetUp();
+        savesToTakeAway = 1;
+        AtomicFileWriter::setLockCall (GetParam().lockCall);
+    }
+
+    void TearDown() override
+    {
+        AtomicFileWriter::setLockCall (nullptr);
+        DeviceRoadTest::TearDown();
+    }
+
+public:
+    // How many saves lose their temporary file to a clean-up on another machine.
+    static inline std::atomic<int> savesToTakeAway { 0 };
+};
+
+namespace
+{
+    // What a descriptor has open, by name.
+    std::string pathOpenAt (int fd)
+    {
+        std::vector<char> path (4096);
+        const auto length = ::readlink (("/proc/self/fd/" + std::to_string (fd)).c_str(), path.data(), path.size());
+        return std::string (path.data(), size_t (std::max<ssize_t> (length, 0)));
+    }
+
+    bool isWriters (int fd)
+    {
+        return (::fcntl (fd, F_GETFL) & O_ACCMODE) == O_WRONLY;
+    }
+
+    int failingLocks (int, int)
+    {
+        errno = ENOLCK;
+        return -1;
+    }
+
+    int locksThatDoNothing (int, int)
+    {
+        return 0;
+    }
+
+    // Locks a clean-up elsewhere doesn't see: it removes a save's file as the save locks it.
+    int locksUnseenElsewhere (int fd, int operation)
+    {
+        if (isWriters (fd) && Locking::savesToTakeAway-- > 0)
+            ::unlink (pathOpenAt (fd).c_str());
+        return ::flock (fd, operation);
+    }
+}
+
+TEST_P (Locking, SavesLandWhileAnotherInstanceStartsAndLeftoversGo)
+{
+    const auto folder = settingsFile().getParentDirectory();
+    ASSERT_TRUE (folder.createDirectory());
+    const auto leftover = folder.getChildFile (".tolva-usb-save-00000000deadbeef");
+    ASSERT_TRUE (leftover.replaceWithText ("cut short"));
+    const auto cutShort = std::time (nullptr) - AtomicFileWriter::leftoverAfterSeconds - 60;
+    const timeval times[2] = { { cutShort, 0 }, { cutShort, 0 } };
+    ASSERT_EQ (::utimes (leftover.getFullPathName().toRawUTF8(), times), 0);
+
     const auto path = settingsFile().getFullPathName().toStdString();
     constexpr int saves = 100;
     std::atomic<bool> saving { true };
@@ -540,11 +632,11 @@ TEST_F (Settings, SavesLandWhileAnotherInstanceStarts)
     });
 
     int starts = 0;
-    while (saving)
+    do
     {
         AtomicFileWriter::removeLeftovers (path, AtomicFileWriter::OldNames::remove);
         ++starts;
-    }
+    } while (saving);
     saver.join();
 
     EXPECT_EQ (failed, 0) << "of " << saves << " saves, with " << starts << " starts meanwhile";
@@ -552,10 +644,54 @@ TEST_F (Settings, SavesLandWhileAnotherInstanceStarts)
     EXPECT_EQ (namesInSettingsFolder(), juce::StringArray ("Tolva USB.settings"));
 }
 
+INSTANTIATE_TEST_SUITE_P (FileSystems, Locking,
+                          ::testing::Values (LockingCase { "flock", nullptr }, LockingCase { "failing", failingLocks },
+                                             LockingCase { "doingNothing", locksThatDoNothing },
+                                             LockingCase { "unseenElsewhere", locksUnseenElsewhere }),
+                          [] (const auto& info) { return std::string (info.param.name); });
+
+namespace
+{
+    // A clean-up in another process that took the first save's file for a leftover in the moment before
+    // the save locked it, and was stopped there (Ctrl-Z, a debugger) with its lock held.
+    std::atomic<int> stoppedCleanUp { -1 };
+
+    int locksOfAStoppedCleanUp (int fd, int operation)
+    {
+        if (isWriters (fd) && stoppedCleanUp == -1)
+        {
+            stoppedCleanUp = ::open (pathOpenAt (fd).c_str(), O_RDONLY | O_CLOEXEC);
+            ::flock (stoppedCleanUp, LOCK_SH);
+        }
+        return ::flock (fd, operation);
+    }
+}
+
+// The save never waits for it: the window would freeze until the clean-up went on.
+TEST_F (Settings, ASaveNeverWaitsForALockHeldElsewhere)
+{
+    ASSERT_TRUE (settingsFile().getParentDirectory().createDirectory());
+    AtomicFileWriter::setLockCall (locksOfAStoppedCleanUp);
+    const auto path = settingsFile().getFullPathName().toStdString();
+
+    auto saved = std::async (std::launch::async, [&path] { return AtomicFileWriter::write (path, "1", 1).wasOk(); });
+    const bool ended = saved.wait_for (std::chrono::seconds (10)) == std::future_status::ready;
+    // The clean-up goes on; a save that waited for it ends now.
+    ::close (stoppedCleanUp.exchange (-1));
+    AtomicFileWriter::setLockCall (nullptr);
+
+    EXPECT_TRUE (ended) << "the save still waited after 10 s";
+    EXPECT_TRUE (saved.get());
+    EXPECT_EQ (entryAt (settingsFile()), "file:1");
+    EXPECT_EQ (namesInSettingsFolder(), juce::StringArray ("Tolva USB.settings"));
+}
+
 //==============================================================================
 // A settings file linked from elsewhere (a dotfiles folder): read through the link, and saved through
-// it, so the link stays and its target gets the new contents with its permission bits kept. A chain
-// of links is followed to its end; a dangling link gets its target created.
+// it, so the link stays and its target gets the new contents with its owner, group and permission bits
+// kept (a save as root with a user's home, as "sudo -E" gives, leaves the user's file theirs). A chain
+// of links is followed to its end; a dangling link gets its target created. A name as long as names may
+// be takes no longer temporary name.
 struct LinkCase
 {
     const char* name;
@@ -572,6 +708,22 @@ class LinkedSettings : public DeviceRoadTest,
                        public ::testing::WithParamInterface<LinkCase>
 {
 protected:
+    // A user's file as root finds it, under another owner and group; as a user, the user's own file in
+    // another of their groups where they have one.
+    static uid_t usersOwnId() { return ::geteuid() == 0 ? 65534 : ::geteuid(); }
+
+    static gid_t usersGroupId()
+    {
+        if (::geteuid() == 0)
+            return 65534;
+        gid_t groups[64];
+        const int count = ::getgroups (64, groups);
+        for (int i = 0; i < count; ++i)
+            if (groups[i] != ::getegid())
+                return groups[i];
+        return ::getegid();
+    }
+
     void SetUp() override
     {
         DeviceRoadTest::SetUp();
@@ -604,9 +756,17 @@ TEST_P (LinkedSettings, SavingKeepsTheLinksAndUpdatesTheTarget)
     {
         const juce::String content =
             "<PROPERTIES><VALUE name=\"MON\" val=\"true\"/><VALUE name=\"Theme\" val=\"dark\"/></PROPERTIES>";
-        ASSERT_TRUE (target.replaceWithText (content));
+        // Written in place: JUCE's own writer needs a longer name beside it.
+        {
+            juce::FileOutputStream out (target);
+            ASSERT_TRUE (out.openedOk());
+            out.writeText (content, false, false, nullptr);
+        }
+        ASSERT_EQ (::chown (target.getFullPathName().toRawUTF8(), usersOwnId(), usersGroupId()), 0);
         ASSERT_EQ (::chmod (target.getFullPathName().toRawUTF8(), 0640), 0);
     }
+    const auto owners =
+        GetParam().targetExists ? ownersOf (target) : std::to_string (::geteuid()) + ":" + std::to_string (::getegid());
 
     attachDevice();
     EXPECT_EQ (panel->buttonToggleMonitoring->getToggleState(), GetParam().targetExists);
@@ -624,15 +784,22 @@ TEST_P (LinkedSettings, SavingKeepsTheLinksAndUpdatesTheTarget)
     const auto umask = ::umask (0);
     ::umask (umask);
     EXPECT_EQ (modeOf (target), GetParam().targetExists ? 0640 : int (0644 & ~umask));
+    EXPECT_EQ (ownersOf (target), owners);
+
+    juce::StringArray linked;
+    for (size_t i = 1; i < places.size(); ++i)
+        linked.add (places[i].getFileName());
     for (const auto& name : namesIn (dotfiles))
-        EXPECT_TRUE (name == "link" || name == "tolva.xml") << name << " left beside the target";
+        EXPECT_TRUE (linked.contains (name)) << name << " left beside the target";
 }
 
-INSTANTIATE_TEST_SUITE_P (Dotfiles, LinkedSettings,
-                          ::testing::Values (LinkCase { "oneLink", { "../dotfiles/tolva.xml" }, true },
-                                             LinkCase { "chain", { "../dotfiles/link", "tolva.xml" }, true },
-                                             LinkCase { "dangling", { "../dotfiles/tolva.xml" }, false }),
-                          [] (const auto& info) { return std::string (info.param.name); });
+INSTANTIATE_TEST_SUITE_P (
+    Dotfiles, LinkedSettings,
+    ::testing::Values (LinkCase { "oneLink", { "../dotfiles/tolva.xml" }, true },
+                       LinkCase { "chain", { "../dotfiles/link", "tolva.xml" }, true },
+                       LinkCase { "dangling", { "../dotfiles/tolva.xml" }, false },
+                       LinkCase { "longestName", { "../dotfiles/" + juce::String::repeatedString ("t", 255) }, true }),
+    [] (const auto& info) { return std::string (info.param.name); });
 
 //==============================================================================
 // A save that fails tells so in one line on standard error naming the file and the reason, and what
@@ -659,6 +826,13 @@ protected:
     {
         restoreFileSizeLimit();
         DeviceRoadTest::TearDown();
+
+        // ~/.config a folder again, for the tests that follow.
+        const auto config = settingsFile().getParentDirectory().getParentDirectory();
+        if (entryAt (config) != "folder")
+        {
+            EXPECT_EQ (::unlink (config.getFullPathName().toRawUTF8()), 0);
+        }
     }
 
 public:
@@ -732,6 +906,29 @@ namespace
                           + std::string (12000, '"') + "'/></PROPERTIES>");
     }
 
+    // Values enough for a file of more elements than the reader takes, though a small one.
+    void addValuesUpToTheElementsOfAFile (MainComponent& panel)
+    {
+        auto* values = panel.appProperties.getUserSettings();
+        for (int i = values->getAllProperties().size(); i < SettingsFileCheck::maxElements; ++i)
+            values->setValue ("k" + juce::String (i), "v");
+    }
+
+    // What stands at ~/.config is no folder: the settings folder can't be made in it.
+    void putAFileInPlaceOfTheConfigFolder()
+    {
+        const auto config = settingsFile().getParentDirectory().getParentDirectory();
+        ASSERT_TRUE (config.deleteRecursively());
+        ASSERT_TRUE (config.replaceWithText ("in the way"));
+    }
+
+    void putADanglingLinkInPlaceOfTheConfigFolder()
+    {
+        const auto config = settingsFile().getParentDirectory().getParentDirectory();
+        ASSERT_TRUE (config.deleteRecursively());
+        ASSERT_TRUE (makeLink (config, "missing"));
+    }
+
     // The new contents outgrow what may be written.
     void fillTheDisk (MainComponent& panel)
     {
@@ -746,7 +943,12 @@ INSTANTIATE_TEST_SUITE_P (
                        SaveFailure { "folderAtThePathAfterStart", writeAGoodFile, putAFolderInPlaceOfTheFile, "Is a directory" },
                        SaveFailure { "diskFull", writeAGoodFile, fillTheDisk, "File too large" },
                        SaveFailure { "largerThanReadBack", writeAFileThatGrowsWhenSaved, changeNothing,
-                                     "the values would make a file larger than the program reads" }),
+                                     "the values would make a file larger than the 65536 bytes the program reads" },
+                       SaveFailure { "moreValuesThanReadBack", writeAGoodFile, addValuesUpToTheElementsOfAFile,
+                                     "the values are more than the 999 a file the program reads holds" },
+                       SaveFailure { "configIsAFile", putAFileInPlaceOfTheConfigFolder, changeNothing, "Not a directory" },
+                       SaveFailure { "configIsADanglingLink", putADanglingLinkInPlaceOfTheConfigFolder, changeNothing,
+                                     "No such file or directory" }),
     [] (const auto& info) { return std::string (info.param.name); });
 
 // The delayed save after a change tells of its failure as well; the next save that can write does.
@@ -771,38 +973,176 @@ TEST_F (Settings, DelayedSaveThatFailsSaysSo)
     EXPECT_EQ (readSettingsXml(), (Values { { "MON", "true" } }));
 }
 
-// What could neither be read nor moved aside stays where it is and is never written over, not even
-// through a link: every save says so. (Here a link whose name is as long as names may be, which leaves
-// no room for a set-aside name; its target could be written.)
-TEST_F (Settings, WhatCannotBeMovedAsideIsNeverWrittenOver)
+// What could not be read and may not be set aside stays where it is, and is never written over, not even
+// through a link; the defaults apply and every save says why it writes nothing. A path too long to use is
+// named for what it is.
+struct LeftAloneCase
+{
+    const char* name;
+    // Puts what stands at the path the options name, adjusting them.
+    void (*place) (juce::PropertiesFile::Options&);
+    // The read runs out of file descriptors, as under a low "ulimit -n".
+    bool outOfDescriptors;
+    // What the start says, after "Tolva USB: "; "$FILE" stands for the settings file's path.
+    const char* told;
+    const char* whyNotSaved;
+    // What changes at the path while the program runs, if anything.
+    void (*meanwhile) (const juce::File& file) = nullptr;
+};
+
+void PrintTo (const LeftAloneCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class LeftAlone : public DeviceRoadTest,
+                  public ::testing::WithParamInterface<LeftAloneCase>
+{};
+
+namespace
+{
+    // Every descriptor the process opens from now on fails for want of one, until destroyed.
+    class OutOfDescriptors
+    {
+    public:
+        OutOfDescriptors()
+        {
+            ::getrlimit (RLIMIT_NOFILE, &saved);
+            const int lowestFree = ::open ("/dev/null", O_RDONLY | O_CLOEXEC);
+            ::close (lowestFree);
+            auto limit = saved;
+            limit.rlim_cur = rlim_t (lowestFree);
+            ::setrlimit (RLIMIT_NOFILE, &limit);
+        }
+
+        ~OutOfDescriptors() { ::setrlimit (RLIMIT_NOFILE, &saved); }
+
+    private:
+        rlimit saved;
+    };
+
+    // The settings file the options name, in the test's home.
+    juce::File fileOf (const juce::PropertiesFile::Options& options)
+    {
+        return settingsFile().getParentDirectory().getSiblingFile (options.folderName)
+            .getChildFile (options.applicationName + options.filenameSuffix);
+    }
+
+    // Each entry of a folder and what it is.
+    juce::StringArray everythingIn (const juce::File& folder)
+    {
+        juce::StringArray all;
+        for (const auto& name : namesIn (folder))
+            all.add (name + ": " + entryAt (folder.getChildFile (name)));
+        return all;
+    }
+}
+
+TEST_P (LeftAlone, TheDefaultsApplyAndNoSaveWritesThere)
 {
     auto options = MainComponent::settingsOptions();
-    options.filenameSuffix = "." + juce::String::repeatedString ("x", 255 - options.applicationName.length() - 1);
-    const auto file = settingsFile().getSiblingFile (options.applicationName + options.filenameSuffix);
-    ASSERT_EQ (file.getFileName().length(), 255);
-    const auto target = file.getSiblingFile ("tolva.xml");
-    ASSERT_TRUE (makeLink (file, target.getFileName()));
-    ASSERT_TRUE (target.replaceWithText ("not a settings file"));
+    GetParam().place (options);
+    const auto file = fileOf (options);
+    auto before = entryAt (file);
+    auto folderBefore = everythingIn (file.getParentDirectory());
 
     StderrLines errors;
     {
         SettingsStore store;
         store.setStorageParameters (options);
+        {
+            std::optional<OutOfDescriptors> limited;
+            if (GetParam().outOfDescriptors)
+            {
+                // Opened once before, as by an earlier start: the sanitizer builds check the types the
+                // store uses when they first meet them, through a pipe they can't make without descriptors.
+                store.getUserSettings();
+                store.closeFiles();
+                limited.emplace();
+            }
+            store.getUserSettings();
+        }
         EXPECT_EQ (store.getUserSettings()->getAllProperties().size(), 0);
+
+        if (GetParam().meanwhile != nullptr)
+        {
+            GetParam().meanwhile (file);
+            before = entryAt (file);
+            folderBefore = everythingIn (file.getParentDirectory());
+        }
         store.getUserSettings()->setValue ("MON", "true");
         EXPECT_FALSE (store.save());
     }
 
-    const auto notSaved = "Tolva USB: the settings could not be saved to " + file.getFullPathName()
-                          + ": the file there could not be read, and is kept as it is";
-    EXPECT_EQ (errors.lines(),
-               (juce::StringArray { "Tolva USB: the settings file " + file.getFullPathName()
-                                        + " could not be read (not a settings file of this program) nor moved "
-                                          "aside (File name too long); the defaults apply, and it is not written over",
-                                    notSaved, notSaved }));
-    EXPECT_EQ (entryAt (file), "link:tolva.xml");
-    EXPECT_EQ (entryAt (target), "file:not a settings file");
+    const auto notSaved =
+        "Tolva USB: the settings could not be saved to " + file.getFullPathName() + ": " + GetParam().whyNotSaved;
+    const auto told = "Tolva USB: " + juce::String (GetParam().told).replace ("$FILE", file.getFullPathName());
+    EXPECT_EQ (errors.lines(), (juce::StringArray { told, notSaved, notSaved }));
+    EXPECT_EQ (entryAt (file), before);
+    EXPECT_EQ (everythingIn (file.getParentDirectory()), folderBefore);
 }
+
+namespace
+{
+    const char* const keptAsItIs = "the file there could not be read, and is kept as it is";
+
+    // A link whose name is as long as names may be, which leaves no room for a set-aside name; its
+    // target could be written.
+    void linkOfTheLongestName (juce::PropertiesFile::Options& options)
+    {
+        options.filenameSuffix = "." + juce::String::repeatedString ("x", 255 - options.applicationName.length() - 1);
+        const auto file = fileOf (options);
+        ASSERT_EQ (file.getFileName().length(), 255);
+        ASSERT_TRUE (makeLink (file, "tolva.xml"));
+        ASSERT_TRUE (file.getSiblingFile ("tolva.xml").replaceWithText ("not a settings file"));
+    }
+
+    void aGoodFile (juce::PropertiesFile::Options&)
+    {
+        writeSettings ({ { "MON", "false" }, { "MON_INPUT", "2" } });
+    }
+
+    // The settings folder a link to itself; then, while the program runs, a folder holding a file the
+    // program never read.
+    void folderThatLoops (juce::PropertiesFile::Options& options)
+    {
+        const auto folder = fileOf (options).getParentDirectory();
+        ASSERT_TRUE (makeLink (folder, folder.getFileName()));
+    }
+
+    void repairTheFolder (const juce::File& file)
+    {
+        ASSERT_EQ (::unlink (file.getParentDirectory().getFullPathName().toRawUTF8()), 0);
+        writeSettings ({ { "MON", "false" } });
+    }
+
+    // Folders nested past the longest path the system takes (PATH_MAX, 4096 bytes).
+    void pathTooLong (juce::PropertiesFile::Options& options)
+    {
+        options.folderName = options.folderName + juce::String::repeatedString ("/folder", 600);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P (
+    NotReadNorSetAside, LeftAlone,
+    ::testing::Values (LeftAloneCase { "cannotBeMovedAside", linkOfTheLongestName, false,
+                                       "the settings file $FILE could not be read (not a settings file of this "
+                                       "program) nor moved aside (File name too long); the defaults apply, and it "
+                                       "is not written over",
+                                       keptAsItIs },
+                       LeftAloneCase { "outOfDescriptors", aGoodFile, true,
+                                       "the settings file $FILE could not be read (Too many open files); the "
+                                       "defaults apply, and it is not written over",
+                                       keptAsItIs },
+                       LeftAloneCase { "pathTooLong", pathTooLong, false,
+                                       "the settings path $FILE cannot be used (File name too long); the defaults "
+                                       "apply, and nothing is saved there",
+                                       "File name too long" },
+                       LeftAloneCase { "folderLoopsUntilRepaired", folderThatLoops, false,
+                                       "the settings path $FILE cannot be used (Too many levels of symbolic links); "
+                                       "the defaults apply, and nothing is saved there",
+                                       "Too many levels of symbolic links", repairTheFolder }),
+    [] (const auto& info) { return std::string (info.param.name); });
 
 // A home named in Latin-1, not UTF-8: the settings folder is made there, and the file is read, set
 // aside, written and named in every line with the bytes its path has, never with a text made of them.

@@ -50,6 +50,15 @@ namespace panel_tests
         return ::stat (file.getFullPathName().toRawUTF8(), &info) == 0 ? int (info.st_mode & 07777) : -1;
     }
 
+    // The owner and group of what stands at a path (following links), as "<uid>:<gid>".
+    inline std::string ownersOf (const juce::File& file)
+    {
+        struct stat info;
+        if (::stat (file.getFullPathName().toRawUTF8(), &info) != 0)
+            return "none";
+        return std::to_string (info.st_uid) + ":" + std::to_string (info.st_gid);
+    }
+
     inline bool makeLink (const juce::File& at, const juce::String& text)
     {
         return at.getParentDirectory().createDirectory()
