@@ -1,29 +1,11 @@
 #include "WindowLimitsKeeper.h"
-#include "X11WindowState.h"
-
-#include <cmath>
-#include <numeric>
-
-namespace
-{
-    // A ratio as a fraction with a fixed denominator, rounded towards `towards`: the range the window
-    // manager is told lies inside the one the window accepts, so that it never settles a size the window
-    // would then bring back.
-    juce::Point<int> asFraction (double ratio, double towards)
-    {
-        constexpr int denominator = 10000;
-        const auto scaled = ratio * denominator;
-        const auto numerator = (int) (towards > ratio ? std::ceil (scaled) : std::floor (scaled));
-        const auto divisor = std::gcd (numerator, denominator);
-        return { numerator / divisor, denominator / divisor };
-    }
-}
 
 WindowLimitsKeeper::WindowLimitsKeeper (juce::ResizableWindow& w, BorderBoundsConstrainer& c)
     : window (w),
       constrainer (c),
       lastFitting (w.getBounds()),
-      rules (w, [&c] (const juce::ComponentPeer& peer) { return hintsFor (c, peer.getPlatformScaleFactor()); })
+      rules (w, [&c] (const juce::ComponentPeer& peer) { return hintsFor (c, peer.getPlatformScaleFactor()); }),
+      statesWatch (w, [this] { triggerAsyncUpdate(); })
 {
     window.addComponentListener (this);
 }
@@ -38,9 +20,9 @@ juce::Rectangle<int> WindowLimitsKeeper::bringBack (juce::ComponentBoundsConstra
                                                     juce::Rectangle<int> previous, juce::BorderSize<int> frame,
                                                     juce::Rectangle<int> screenArea)
 {
-    // The constrainer takes outer bounds, as JUCE hands them over when the user drags the corner.
+    // The constrainer takes outer bounds, as JUCE hands them over; bounds set without a drag keep their place.
     auto outer = frame.addedTo (bounds);
-    c.checkBounds (outer, frame.addedTo (previous), screenArea, false, false, true, true);
+    c.checkBounds (outer, frame.addedTo (previous), screenArea, false, false, false, false);
     return frame.subtractedFrom (outer);
 }
 
@@ -49,51 +31,51 @@ WindowSizeHints WindowLimitsKeeper::hintsFor (const juce::ComponentBoundsConstra
     const auto physical = [scale] (int width, int height)
     { return juce::Point<int> (juce::roundToInt (width * scale), juce::roundToInt (height * scale)); };
 
-    WindowSizeHints hints { physical (c.getMinimumWidth(), c.getMinimumHeight()),
-                            physical (c.getMaximumWidth(), c.getMaximumHeight()),
-                            {},
-                            {} };
-
-    // The sizes at the ratio as the window counts them, which every size it asks for lies among.
-    if (const auto ratio = c.getFixedAspectRatio(); ratio > 0.0)
-    {
-        const auto tolerance = BorderBoundsConstrainer::ratioTolerance (c);
-        hints.minimumAspect = asFraction (ratio - tolerance, ratio);
-        hints.maximumAspect = asFraction (ratio + tolerance, ratio);
-    }
-
-    return hints;
+    // Every size the window may have lies in the ratio range, at any scale.
+    const auto range = BorderBoundsConstrainer::ratioRange (c);
+    return { physical (c.getMinimumWidth(), c.getMinimumHeight()), physical (c.getMaximumWidth(), c.getMaximumHeight()),
+             range.lowest, range.highest };
 }
 
 void WindowLimitsKeeper::componentMovedOrResized (juce::Component&, bool, bool)
 {
-    if (isMinimisedOrKiosk())
-        return;
-
-    if (BorderBoundsConstrainer::fits (constrainer, { window.getWidth(), window.getHeight() }))
-        lastFitting = window.getBounds();
-    else
-        // Not from inside JUCE's handling of the window's new bounds.
+    // The keeper's own request is not yet a size the window has. Not from inside JUCE's handling of the
+    // window's new bounds.
+    if (! requesting)
         triggerAsyncUpdate();
 }
 
 void WindowLimitsKeeper::handleAsyncUpdate()
 {
-    const auto bounds = window.getBounds();
-
-    if (isMinimisedOrKiosk() || BorderBoundsConstrainer::fits (constrainer, { bounds.getWidth(), bounds.getHeight() }))
+    auto* peer = window.getPeer();
+    if (peer == nullptr || isMinimisedOrKiosk() || ! boundsAreCurrent (*peer))
         return;
+
+    const auto bounds = window.getBounds();
+    const juce::Point<int> size (bounds.getWidth(), bounds.getHeight());
+    const auto states = sizingStatesOf (*peer);
+    statesLeaving &= states;
+
+    if (BorderBoundsConstrainer::fits (constrainer, size))
+    {
+        lastFitting = bounds;
+        sizeLeft.reset();
+        return;
+    }
 
     // A window manager that maximises or fills the screen past the limits holds the window at that size
     // whatever it asks for: the window leaves the state instead, and the window manager gives it back
     // the size it had before.
-    if (window.isFullScreen())
+    if (states != 0 || window.isFullScreen())
     {
-        window.setFullScreen (false);
+        leaveStates (states);
+        sizeLeft = size;
         return;
     }
 
-    if (auto* peer = window.getPeer(); peer != nullptr && leaveSizingStates (*peer))
+    // Still the size the window left (the state has gone before the size), or the window manager holds
+    // the window at the size it was asked to leave.
+    if (sizeLeft == size)
         return;
 
     const auto* display = juce::Desktop::getInstance().getDisplays().getDisplayForRect (bounds);
@@ -101,7 +83,31 @@ void WindowLimitsKeeper::handleAsyncUpdate()
 
     // The frame the constrainer takes off, so the limits bind the content as they do for JUCE's own
     // resizes while that frame is the window's.
+    sizeLeft = size;
+    const juce::ScopedValueSetter<bool> ownRequest (requesting, true);
     window.setBounds (bringBack (constrainer, bounds, lastFitting, constrainer.frameBorder, screenArea));
+}
+
+void WindowLimitsKeeper::leaveStates (int states)
+{
+    // JUCE's own full screen goes through JUCE, which takes the window out of its states itself.
+    if (window.isFullScreen())
+    {
+        statesLeaving |= states;
+        const juce::ScopedValueSetter<bool> ownRequest (requesting, true);
+        window.setFullScreen (false);
+        return;
+    }
+
+    // Once for each state the window enters.
+    if (const auto newStates = states & ~statesLeaving; newStates != 0)
+    {
+        // JUCE asks once more for the bounds it has when it paints after a pause: that paint comes now,
+        // while the window has them, not once the window manager has begun to give the earlier ones back.
+        window.getPeer()->performAnyPendingRepaintsNow();
+        statesLeaving |= newStates;
+        leaveSizingStates (*window.getPeer(), newStates);
+    }
 }
 
 bool WindowLimitsKeeper::isMinimisedOrKiosk() const

@@ -95,7 +95,13 @@ struct X11WindowRulesTable
             }
         }
 
-        table.jucesMoveResize (display, window, x, y, width, height);
+        // JUCE asks once more for the bounds it has when it paints after a pause. A window manager takes
+        // that as the size to give back when the window leaves a maximised or full screen state (icewm):
+        // bounds the window has already are not asked for.
+        const auto alreadyThere =
+            rules != nullptr && rootGeometryOf (display, window) == juce::Rectangle<int> (x, y, (int) width, (int) height);
+        if (! alreadyThere)
+            table.jucesMoveResize (display, window, x, y, width, height);
 
         if (rules != nullptr)
             rules->lastPlace = { x, y, width, height };

@@ -258,34 +258,73 @@ namespace
         return { tokens[2].getIntValue(), tokens[3].getIntValue() };
     }
 
+    // Window managers that maximise a window or fill the screen with it past its limits, and take it out
+    // of that state when asked, giving back the size it had before.
+    bool letsGoOfTheState (WindowManagerKind kind)
+    {
+        return kind == WindowManagerKind::fluxbox || kind == WindowManagerKind::icewm;
+    }
+
     class EveryWindowManager : public WindowManagerTest,
                                public ::testing::WithParamInterface<WindowManagerKind>
     {
     protected:
         WindowManagerKind kind() const override { return GetParam(); }
 
-        // The window keeps its limits and the panel is drawn into its far corner, not the window's bare
-        // light grey.
+        // Where the panel lies in the window: all of it when its size keeps the limits, else (a window
+        // manager holds it larger) the largest size within them, centred; nothing for any other size.
+        static std::optional<Rect> panelIn (Rect window)
+        {
+            const auto whole = window.withZeroOrigin();
+            if (keepsTheLimits (sizeOf (window)))
+                return whole;
+            if (window.getWidth() >= 640 && window.getHeight() >= 580)
+                return whole.withSizeKeepingCentre (640, 580);
+            return std::nullopt;
+        }
+
+        // The panel is drawn for the size the window has: its far corner shows the panel, not bare light
+        // grey, and the light plate of the sample-rate buttons lies where the panel's size puts it, with
+        // the dark panel on both sides of it.
+        bool drawnForItsSize (WindowId window)
+        {
+            const auto panel = panelIn (boundsOf (window));
+            if (! panel)
+                return false;
+
+            const auto areaHeight = (float) (panel->getHeight() - menuBarHeight);
+            const auto brightness = [&] (juce::Point<int> at)
+            { return display.pixelAt (window, at).value_or (juce::Colours::red).getBrightness(); };
+            const auto onPanel = [&] (float fx, float fy)
+            {
+                return brightness (panel->getPosition()
+                                   + juce::Point<int> ((int) (fx * (float) panel->getWidth()),
+                                                       menuBarHeight + (int) (fy * areaHeight)));
+            };
+
+            return brightness (sizeOf (boundsOf (window)) - juce::Point<int> (3, 3)) < 0.5f
+                   && onPanel (0.70f, 0.375f) < 0.5f && onPanel (0.933f, 0.375f) > 0.7f && onPanel (0.975f, 0.375f) < 0.5f;
+        }
+
         bool keepsTheLimitsDrawnAllOver (WindowId window)
         {
-            const auto size = sizeOf (boundsOf (window));
-            const auto corner = display.pixelAt (window, size - juce::Point<int> (3, 3));
-            return keepsTheLimits (size) && corner && corner->getBrightness() < 0.5f;
+            return keepsTheLimits (sizeOf (boundsOf (window))) && drawnForItsSize (window);
         }
 
         // Polls until the condition holds for the sizes the watched window took so far, and its size
-        // has not changed for half a second: a window that kept resizing itself never gets there. The
+        // has not changed for `quietMs`: a window that kept resizing itself never gets there. The
         // quiet counts from the last change seen, so a slow machine only makes the wait longer.
-        // `eachRound` runs first at every round.
+        // `eachRound` runs first at every round. Nothing else is sent to the program meanwhile: it
+        // follows the window manager on its own.
         ::testing::AssertionResult settles (WindowId window,
                                             const std::function<bool (const std::vector<juce::Point<int>>&)>& condition,
-                                            const std::function<void()>& eachRound = {})
+                                            const std::function<void()>& eachRound = {}, int quietMs = 500)
         {
             std::vector<juce::Point<int>> taken;
+            stateRequests = 0;
             auto lastChange = std::chrono::steady_clock::now();
 
-            const auto settled = pollWithNudges (
-                display, window,
+            const auto settled = pollUntil (
                 [&]
                 {
                 if (eachRound)
@@ -297,8 +336,9 @@ namespace
                         taken.push_back (*change.size);
                         lastChange = std::chrono::steady_clock::now();
                     }
+                    stateRequests += change.stateRequest ? 1 : 0;
                 }
-                const auto quiet = std::chrono::steady_clock::now() - lastChange >= std::chrono::milliseconds (500);
+                const auto quiet = std::chrono::steady_clock::now() - lastChange >= std::chrono::milliseconds (quietMs);
                 return quiet && condition (taken);
                 },
                 programStartTimeoutMs);
@@ -311,10 +351,15 @@ namespace
                 sizes << size.toString() << "; ";
             return ::testing::AssertionFailure() << "the window at " << boundsOf (window).toString() << " after " << sizes;
         }
+
+        // How many times the program asked the window manager to change the window's states during the
+        // last wait for it to settle.
+        int stateRequests = 0;
     };
 }
 
-// The user leaves the window at a size off the exact ratio; start after start, it comes back at that size.
+// Another program moves the window and gives it a size off the ratio: the window keeps the place and takes
+// a size within the ratio there. Start after start, it comes back at that size.
 TEST_P (EveryWindowManager, TheSizeTheUserLeftComesBackAtEveryStart)
 {
     auto* app = &start();
@@ -332,6 +377,8 @@ TEST_P (EveryWindowManager, TheSizeTheUserLeftComesBackAtEveryStart)
         if (sizeOf (boundsOf (window)) == first)
             display.moveAndResize (window, { 200, 150, 400, 300 });
         }));
+    // Brought within the ratio where the window manager put it.
+    EXPECT_EQ (boundsOf (window).getPosition(), juce::Point<int> (200, 150));
     closeAndExpectExit (*app, window);
 
     const auto left = storedSize (home);
@@ -368,42 +415,62 @@ TEST_P (EveryWindowManager, TheSmallestSizeComesBackAsItIs)
     }
 }
 
-// Some window managers maximise or fill the screen past a window's limits: the window leaves such a
-// state, drawn all over within its limits, and stays so.
+// Some window managers maximise or fill the screen past a window's limits, some hold a window at any
+// size they like. Maximise and full screen, each asked twice, the second time once the window has been
+// still long enough for JUCE to drop its image (and ask for its bounds again at its next paint): every
+// time the window ends within its limits, or with the panel centred at its largest where the window
+// manager holds it larger, drawn for the size it has; a window manager that lets go of the state gives
+// the window back the size it had. What is stored at quit is where the panel was.
 TEST_P (EveryWindowManager, MaximisedOrFullScreenTheWindowKeepsItsLimits)
 {
+    auto& app = start();
+    const auto window = waitForMainWindow (app);
+    ASSERT_NE (window, 0u);
+    display.watchWindow (window);
+
     struct Step
     {
         const char* name;
-        std::function<void (WindowId)> request;
+        bool fullScreen, again;
     };
-    const Step steps[] = {
-        { "maximise", [&] (WindowId window) { display.requestMaximised (window, true); } },
-        { "full screen", [&] (WindowId window) { display.requestFullScreen (window, true); } },
-    };
-
-    for (const auto& step : steps)
+    for (const auto& step : { Step { "maximise", false, false }, Step { "maximise again", false, true },
+                              Step { "full screen", true, false }, Step { "full screen again", true, true } })
     {
         SCOPED_TRACE (step.name);
-        ASSERT_TRUE (newSession());
-        auto& app = start();
-        const auto window = waitForMainWindow (app);
-        ASSERT_NE (window, 0u);
-        const auto normal = sizeOf (boundsOf (window));
-        display.watchWindow (window);
-        step.request (window);
+        if (step.again)
+        {
+            ASSERT_TRUE (settles (
+                window, [] (const auto&) { return true; }, {}, 3500));
+        }
 
-        // The window manager acts, then the window answers, and then its size stays.
+        const auto before = boundsOf (window);
+        const bool inStateBefore = display.isMaximisedOrFullScreen (window);
+        const auto asked = std::chrono::steady_clock::now();
+        step.fullScreen ? display.requestFullScreen (window, true) : display.requestMaximised (window, true);
+
+        // The window manager acts (or, after a while, has let the request pass), then the window answers.
         ASSERT_TRUE (settles (window,
                               [&] (const auto& taken)
                               {
-            const auto acted = std::any_of (taken.begin(), taken.end(), [&] (auto size) { return size != normal; });
-            return acted && keepsTheLimitsDrawnAllOver (window);
+            const auto acted = ! taken.empty() || display.isMaximisedOrFullScreen (window) != inStateBefore
+                               || std::chrono::steady_clock::now() - asked > std::chrono::milliseconds (1500);
+            return acted && drawnForItsSize (window);
         }));
 
-        closeAndExpectExit (app, window);
-        EXPECT_TRUE (keepsTheLimits (storedSize (home))) << storedSize (home).toString();
+        // The window asks to leave a state once each time it is put in one, if at all.
+        EXPECT_LE (stateRequests, 1);
+        if (letsGoOfTheState (GetParam()))
+        {
+            EXPECT_EQ (stateRequests, 1);
+            EXPECT_EQ (sizeOf (boundsOf (window)), sizeOf (before));
+            EXPECT_FALSE (display.isMaximisedOrFullScreen (window));
+        }
     }
+
+    const auto panel = *panelIn (boundsOf (window)) + boundsOf (window).getPosition();
+    closeAndExpectExit (app, window);
+    EXPECT_EQ (storedWindowPosition (home).value_or ("").upToFirstOccurrenceOf (" frame", false, false), panel.toString());
+    EXPECT_TRUE (screen().contains (panel)) << panel.toString();
 }
 
 INSTANTIATE_TEST_SUITE_P (WindowManagers, EveryWindowManager,

@@ -380,6 +380,20 @@ namespace launch
         return states && std::find (states->begin(), states->end(), above) != states->end();
     }
 
+    bool Display::isMaximisedOrFullScreen (WindowId window) const
+    {
+        const auto states = longsOf (x (handle), window, "_NET_WM_STATE", XA_ATOM).value_or (std::vector<long>());
+        return std::any_of (states.begin(), states.end(),
+                            [this] (long state)
+                            {
+            for (const char* name :
+                 { "_NET_WM_STATE_MAXIMIZED_VERT", "_NET_WM_STATE_MAXIMIZED_HORZ", "_NET_WM_STATE_FULLSCREEN" })
+                if (state == (long) XInternAtom (x (handle), name, False))
+                    return true;
+            return false;
+        });
+    }
+
     //==============================================================================
     void Display::watchMaps()
     {
@@ -446,6 +460,12 @@ namespace launch
             else if (watched != 0 && event.type == PropertyNotify && event.xproperty.window == watched
                      && event.xproperty.atom == XA_WM_NORMAL_HINTS)
                 changes.push_back ({ std::nullopt, readSizeHints (display, watched).value_or (SizeHints {}) });
+            // Sent to the root window, which the map watch listens to; an application's own (source 1),
+            // not a pager's such as the tests send.
+            else if (watched != 0 && event.type == ClientMessage && event.xclient.window == watched
+                     && event.xclient.message_type == XInternAtom (display, "_NET_WM_STATE", False)
+                     && event.xclient.data.l[3] == 1)
+                changes.push_back ({ std::nullopt, std::nullopt, true });
         }
     }
 

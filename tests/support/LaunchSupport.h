@@ -124,6 +124,8 @@ namespace launch
         std::optional<juce::BorderSize<int>> frameExtents (WindowId window) const;
         // Whether the window manager keeps the window above others (_NET_WM_STATE_ABOVE).
         bool isKeptAbove (WindowId window) const;
+        // Whether the window manager has the window maximised either way or full screen.
+        bool isMaximisedOrFullScreen (WindowId window) const;
 
         //==============================================================================
         // Top-level windows as they are first shown: from the call to watchMaps on, every map of a
@@ -138,11 +140,13 @@ namespace launch
         void watchMaps();
         std::vector<MappedWindow> takeMaps (pid_t pid);
 
-        // What happens to one window: each size it takes, and its size hints each time they are written.
+        // What happens to one window: each size it takes, its size hints each time they are written, and
+        // each request its program sends the window manager to change the window's states.
         struct WindowChange
         {
             std::optional<juce::Point<int>> size;
             std::optional<SizeHints> hints;   // nothing filled when the hints were taken away
+            bool stateRequest = false;
         };
         void watchWindow (WindowId window);
         std::vector<WindowChange> takeChanges();
