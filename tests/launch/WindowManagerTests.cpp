@@ -45,7 +45,7 @@ namespace
                 {
                 const auto windows = display.findWindows (mainWindowTitle, app.pid());
                 found = windows.size() == 1 ? windows.front() : 0;
-                return (found != 0 && display.frameExtents (found)) || ! app.isRunning();
+                return (found != 0 && display.isManaged (found)) || ! app.isRunning();
                 },
                 programStartTimeoutMs);
 
@@ -279,7 +279,7 @@ namespace launch
 {
     void PrintTo (WindowManagerKind kind, std::ostream* os)
     {
-        const char* names[] = { "openbox", "fluxbox", "icewm", "jwm" };
+        const char* names[] = { "openbox", "fluxbox", "icewm", "jwm", "metacity", "xfwm4", "i3" };
         *os << names[(int) kind];
     }
 }

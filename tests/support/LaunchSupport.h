@@ -125,6 +125,9 @@ namespace launch
 
         // The window's frame as the window manager reports it (_NET_FRAME_EXTENTS).
         std::optional<juce::BorderSize<int>> frameExtents (WindowId window) const;
+        // Whether a window manager has taken the window in: it marks it shown (WM_STATE) and has reported
+        // its frame, if it reports frames at all (i3 does not).
+        bool isManaged (WindowId window) const;
         // Whether the window manager keeps the window above others (_NET_WM_STATE_ABOVE).
         bool isKeptAbove (WindowId window) const;
 
@@ -212,18 +215,23 @@ namespace launch
     // within endTimeoutMs is killed; the program is reaped once it has gone, within endTimeoutMs more.
     void stopProcess (pid_t& processId, int signal);
 
-    // Window managers from Debian, each of which treats size hints and maximising in a way of its own.
+    // Window managers from Debian, each of which treats size hints and maximising in a way of its own:
+    // metacity stands for GNOME's family (mutter, marco), xfwm4 for Xfce, i3 for the tiling ones.
     enum class WindowManagerKind
     {
         openbox,
         fluxbox,
         icewm,
-        jwm
+        jwm,
+        metacity,
+        xfwm4,
+        i3
     };
 
-    // A window manager (openbox unless named, with its default settings) on an X server; gone when
-    // destroyed. `workAreaTop` keeps that many pixels at the top of the screen out of openbox's work area,
-    // as a panel does; the others have panels of their own.
+    // A window manager (openbox unless named, with its default settings; i3 with no bar) on an X server,
+    // with its settings, caches and sockets in the given folder; gone when destroyed. `workAreaTop` keeps
+    // that many pixels at the top of the screen out of openbox's work area, as a panel does; the others
+    // keep out only their own panels (fluxbox, icewm and jwm have one).
     class WindowManager
     {
     public:
