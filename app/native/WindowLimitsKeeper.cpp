@@ -4,8 +4,7 @@ WindowLimitsKeeper::WindowLimitsKeeper (juce::ResizableWindow& w, BorderBoundsCo
     : window (w),
       constrainer (c),
       lastFitting (w.getBounds()),
-      rules (w, [&c] (const juce::ComponentPeer& peer) { return hintsFor (c, peer.getPlatformScaleFactor()); }),
-      statesWatch (w, [this] { triggerAsyncUpdate(); })
+      rules (w, [&c] (const juce::ComponentPeer& peer) { return hintsFor (c, peer.getPlatformScaleFactor()); })
 {
     window.addComponentListener (this);
 }
@@ -48,7 +47,7 @@ void WindowLimitsKeeper::componentMovedOrResized (juce::Component&, bool, bool)
 void WindowLimitsKeeper::handleAsyncUpdate()
 {
     auto* peer = window.getPeer();
-    if (peer == nullptr || isMinimisedOrKiosk() || ! boundsAreCurrent (*peer))
+    if (peer == nullptr || isMinimisedOrKiosk())
         return;
 
     const auto bounds = window.getBounds();

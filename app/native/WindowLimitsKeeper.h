@@ -43,7 +43,7 @@ public:
 
 private:
     void componentMovedOrResized (juce::Component&, bool wasMoved, bool wasResized) override;
-    // Looks at the window's size and states once they have changed.
+    // Looks at the window's size and states once the size has changed.
     void handleAsyncUpdate() override;
     void leaveStates (int states);
 
@@ -63,7 +63,6 @@ private:
     bool requesting = false;
     // Completes every size hint JUCE writes for the window.
     X11WindowRules rules;
-    SizingStatesWatch statesWatch;
 
     JUCE_DECLARE_NON_COPYABLE (WindowLimitsKeeper)
 };

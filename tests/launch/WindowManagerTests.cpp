@@ -1,9 +1,10 @@
 // The main window under a real window manager (openbox, which puts a frame around it and keeps a strip
 // at the top of the screen out of the work area, as a panel would): it opens where a user can reach it,
 // stays exactly in place while "Always on top" changes, and a drag of the frame's grip never takes it
-// past its limits and ends at the largest size they allow. Under openbox, fluxbox, icewm and jwm alike,
-// the size the user left comes back at every start, and maximising, full screen or a size too small
-// leave the window within its limits, drawn all over.
+// past its limits and ends at the largest size they allow. Under openbox, fluxbox, icewm, jwm, metacity
+// and xfwm4 alike, the size the user left comes back at every start; under those and i3 (which tiles the
+// window), maximising and full screen leave the window within its limits, or the panel at its largest
+// within a window held larger, drawn for the size the window has.
 #include "ProgramFixture.h"
 
 #include <csignal>
@@ -17,6 +18,11 @@ namespace
     using Rect = juce::Rectangle<int>;
 
     constexpr int workAreaTop = 30;
+
+    juce::Point<int> sizeOf (const Rect& bounds)
+    {
+        return { bounds.getWidth(), bounds.getHeight() };
+    }
 
     class WindowManagerTest : public ProgramTest
     {
@@ -49,10 +55,51 @@ namespace
                 },
                 programStartTimeoutMs);
 
-            return found != 0 && waitUntilDrawn (display, found) ? found : 0;
+            // Drawn once, whatever its size: JUCE puts its own bounds back at its first paint, so a test
+            // moves or resizes the window only after it.
+            return found != 0 && pollUntil ([&] { return drawnForItsSize (found); }, programStartTimeoutMs) ? found : 0;
         }
 
         Rect screen() const { return display.screenBounds(); }
+
+        // Where the panel lies in the window: all of it when its size keeps the limits, else (a window
+        // manager holds it larger) the largest size within them, centred; nothing for any other size.
+        static std::optional<Rect> panelIn (Rect window)
+        {
+            const auto whole = window.withZeroOrigin();
+            if (keepsTheLimits (sizeOf (window)))
+                return whole;
+            if (window.getWidth() >= 640 && window.getHeight() >= 580)
+                return whole.withSizeKeepingCentre (640, 580);
+            return std::nullopt;
+        }
+
+        // The panel is drawn for the size the window has: its far corner shows the panel, not bare light
+        // grey, and the light plate of the sample-rate buttons lies where the panel's size puts it, with
+        // the dark panel on both sides of it.
+        bool drawnForItsSize (WindowId window)
+        {
+            const auto panel = panelIn (boundsOf (window));
+            if (! panel)
+                return false;
+
+            const auto areaHeight = (float) (panel->getHeight() - menuBarHeight);
+            // A pixel that cannot be read is neither dark nor light.
+            const auto brightness = [&] (juce::Point<int> at)
+            {
+                const auto colour = display.pixelAt (window, at);
+                return colour ? colour->getBrightness() : 0.6f;
+            };
+            const auto onPanel = [&] (float fx, float fy)
+            {
+                return brightness (panel->getPosition()
+                                   + juce::Point<int> ((int) (fx * (float) panel->getWidth()),
+                                                       menuBarHeight + (int) (fy * areaHeight)));
+            };
+
+            return brightness (sizeOf (boundsOf (window)) - juce::Point<int> (3, 3)) < 0.5f
+                   && onPanel (0.70f, 0.375f) < 0.5f && onPanel (0.933f, 0.375f) > 0.7f && onPanel (0.975f, 0.375f) < 0.5f;
+        }
 
         std::unique_ptr<WindowManager> windowManager;
     };
@@ -286,10 +333,6 @@ namespace launch
 
 namespace
 {
-    juce::Point<int> sizeOf (const Rect& bounds)
-    {
-        return { bounds.getWidth(), bounds.getHeight() };
-    }
 
     // The size in a stored window state.
     juce::Point<int> storedSize (const juce::File& home)
@@ -297,6 +340,12 @@ namespace
         auto tokens = juce::StringArray::fromTokens (storedWindowPosition (home).value_or (""), false);
         tokens.removeString ("fs");
         return { tokens[2].getIntValue(), tokens[3].getIntValue() };
+    }
+
+    // A tiling window manager gives the window a size of its own, whatever the window or anyone asks.
+    bool tiles (WindowManagerKind kind)
+    {
+        return kind == WindowManagerKind::i3;
     }
 
     // Window managers that maximise a window or fill the screen with it past its limits, and take it out
@@ -311,41 +360,6 @@ namespace
     {
     protected:
         WindowManagerKind kind() const override { return GetParam(); }
-
-        // Where the panel lies in the window: all of it when its size keeps the limits, else (a window
-        // manager holds it larger) the largest size within them, centred; nothing for any other size.
-        static std::optional<Rect> panelIn (Rect window)
-        {
-            const auto whole = window.withZeroOrigin();
-            if (keepsTheLimits (sizeOf (window)))
-                return whole;
-            if (window.getWidth() >= 640 && window.getHeight() >= 580)
-                return whole.withSizeKeepingCentre (640, 580);
-            return std::nullopt;
-        }
-
-        // The panel is drawn for the size the window has: its far corner shows the panel, not bare light
-        // grey, and the light plate of the sample-rate buttons lies where the panel's size puts it, with
-        // the dark panel on both sides of it.
-        bool drawnForItsSize (WindowId window)
-        {
-            const auto panel = panelIn (boundsOf (window));
-            if (! panel)
-                return false;
-
-            const auto areaHeight = (float) (panel->getHeight() - menuBarHeight);
-            const auto brightness = [&] (juce::Point<int> at)
-            { return display.pixelAt (window, at).value_or (juce::Colours::red).getBrightness(); };
-            const auto onPanel = [&] (float fx, float fy)
-            {
-                return brightness (panel->getPosition()
-                                   + juce::Point<int> ((int) (fx * (float) panel->getWidth()),
-                                                       menuBarHeight + (int) (fy * areaHeight)));
-            };
-
-            return brightness (sizeOf (boundsOf (window)) - juce::Point<int> (3, 3)) < 0.5f
-                   && onPanel (0.70f, 0.375f) < 0.5f && onPanel (0.933f, 0.375f) > 0.7f && onPanel (0.975f, 0.375f) < 0.5f;
-        }
 
         bool keepsTheLimitsDrawnAllOver (WindowId window)
         {
@@ -406,6 +420,9 @@ namespace
 // a size within the ratio there. Start after start, it comes back at that size.
 TEST_P (EveryWindowManager, TheSizeTheUserLeftComesBackAtEveryStart)
 {
+    if (tiles (GetParam()))
+        GTEST_SKIP() << "the window manager decides the window's size";
+
     auto* app = &start();
     auto window = waitForMainWindow (*app);
     ASSERT_NE (window, 0u);
@@ -445,6 +462,9 @@ TEST_P (EveryWindowManager, TheSizeTheUserLeftComesBackAtEveryStart)
 // below the minimum, start after start.
 TEST_P (EveryWindowManager, TheSmallestSizeComesBackAsItIs)
 {
+    if (tiles (GetParam()))
+        GTEST_SKIP() << "the window manager decides the window's size";
+
     ASSERT_TRUE (writeWindowPosition (home, "100 100 219 198"));
 
     for (int run = 1; run <= 2; ++run)
@@ -519,7 +539,8 @@ TEST_P (EveryWindowManager, MaximisedOrFullScreenTheWindowKeepsItsLimits)
 
 INSTANTIATE_TEST_SUITE_P (WindowManagers, EveryWindowManager,
                           ::testing::Values (WindowManagerKind::openbox, WindowManagerKind::fluxbox,
-                                             WindowManagerKind::icewm, WindowManagerKind::jwm),
+                                             WindowManagerKind::icewm, WindowManagerKind::jwm, WindowManagerKind::metacity,
+                                             WindowManagerKind::xfwm4, WindowManagerKind::i3),
                           [] (const auto& info)
                           {
     std::ostringstream name;

@@ -403,16 +403,10 @@ namespace launch
 
     bool Display::isMaximisedOrFullScreen (WindowId window) const
     {
-        const auto states = longsOf (x (handle), window, "_NET_WM_STATE", XA_ATOM).value_or (std::vector<long>());
-        return std::any_of (states.begin(), states.end(),
-                            [this] (long state)
-                            {
-            for (const char* name :
-                 { "_NET_WM_STATE_MAXIMIZED_VERT", "_NET_WM_STATE_MAXIMIZED_HORZ", "_NET_WM_STATE_FULLSCREEN" })
-                if (state == (long) XInternAtom (x (handle), name, False))
-                    return true;
-            return false;
-        });
+        for (const char* state : { "_NET_WM_STATE_MAXIMIZED_VERT", "_NET_WM_STATE_MAXIMIZED_HORZ", "_NET_WM_STATE_FULLSCREEN" })
+            if (lists (x (handle), window, "_NET_WM_STATE", state))
+                return true;
+        return false;
     }
 
     //==============================================================================
