@@ -6,7 +6,7 @@
 // the window manager put the window. A window manager that maximises the window or fills the screen
 // with it past the limits ignores any size the window asks for there, so the window leaves that state
 // instead, once each time it enters it. A size the window manager holds the window at whatever it asks
-// (a tiling one) is left as it is: the window draws its content within it, at the largest size that keeps them.
+// (a tiling one) is left as it is: the window draws its content at the largest size within the limits.
 #pragma once
 
 #include "OXVBorderBoundsConstrainer.h"
