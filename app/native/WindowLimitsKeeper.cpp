@@ -44,6 +44,37 @@ void WindowLimitsKeeper::componentMovedOrResized (juce::Component&, bool, bool)
         triggerAsyncUpdate();
 }
 
+WindowLimitsKeeper::Answers::Step WindowLimitsKeeper::Answers::to (juce::Point<int> size, bool fits, int states, bool jucesFullScreen)
+{
+    // Back within the limits: whatever the window manager still publishes, the states were left.
+    if (fits)
+    {
+        statesLeaving = 0;
+        sizeLeft.reset();
+        return {};
+    }
+
+    // A window manager that maximises or fills the screen past the limits holds the window at that size
+    // whatever it asks for: the window leaves the state instead, once for each state it enters, and the
+    // window manager gives it back the size it had before.
+    statesLeaving &= states;
+    if (states != 0 || jucesFullScreen)
+    {
+        sizeLeft = size;
+        const auto newStates = states & ~statesLeaving;
+        statesLeaving |= newStates;
+        return newStates != 0 || jucesFullScreen ? Step { Answer::leaveStates, newStates } : Step {};
+    }
+
+    // Still the size the window left (the state has gone before the size), or the window manager holds
+    // the window at the size it was asked to leave.
+    if (sizeLeft == size)
+        return {};
+
+    sizeLeft = size;
+    return { Answer::bringWithin };
+}
+
 void WindowLimitsKeeper::handleAsyncUpdate()
 {
     auto* peer = window.getPeer();
@@ -52,60 +83,32 @@ void WindowLimitsKeeper::handleAsyncUpdate()
 
     const auto bounds = window.getBounds();
     const juce::Point<int> size (bounds.getWidth(), bounds.getHeight());
-    const auto states = sizingStatesOf (*peer);
-    statesLeaving &= states;
-
-    if (BorderBoundsConstrainer::fits (constrainer, size))
-    {
+    const auto fits = BorderBoundsConstrainer::fits (constrainer, size);
+    if (fits)
         lastFitting = bounds;
-        sizeLeft.reset();
-        return;
-    }
 
-    // A window manager that maximises or fills the screen past the limits holds the window at that size
-    // whatever it asks for: the window leaves the state instead, and the window manager gives it back
-    // the size it had before.
-    if (states != 0 || window.isFullScreen())
-    {
-        leaveStates (states);
-        sizeLeft = size;
-        return;
-    }
+    const auto step = answers.to (size, fits, sizingStatesOf (*peer), window.isFullScreen());
 
-    // Still the size the window left (the state has gone before the size), or the window manager holds
-    // the window at the size it was asked to leave.
-    if (sizeLeft == size)
-        return;
-
-    const auto* display = juce::Desktop::getInstance().getDisplays().getDisplayForRect (bounds);
-    const auto screenArea = display != nullptr ? display->userArea : juce::Rectangle<int>();
-
-    // The frame the constrainer takes off, so the limits bind the content as they do for JUCE's own
-    // resizes while that frame is the window's.
-    sizeLeft = size;
+    // JUCE takes the window out of its own full screen itself.
     const juce::ScopedValueSetter<bool> ownRequest (requesting, true);
-    window.setBounds (bringBack (constrainer, bounds, lastFitting, constrainer.frameBorder, screenArea));
-}
-
-void WindowLimitsKeeper::leaveStates (int states)
-{
-    // JUCE's own full screen goes through JUCE, which takes the window out of its states itself.
-    if (window.isFullScreen())
+    if (step.answer == Answers::Answer::leaveStates && window.isFullScreen())
     {
-        statesLeaving |= states;
-        const juce::ScopedValueSetter<bool> ownRequest (requesting, true);
         window.setFullScreen (false);
-        return;
     }
-
-    // Once for each state the window enters.
-    if (const auto newStates = states & ~statesLeaving; newStates != 0)
+    else if (step.answer == Answers::Answer::leaveStates)
     {
         // JUCE asks once more for the bounds it has when it paints after a pause: that paint comes now,
         // while the window has them, not once the window manager has begun to give the earlier ones back.
-        window.getPeer()->performAnyPendingRepaintsNow();
-        statesLeaving |= newStates;
-        leaveSizingStates (*window.getPeer(), newStates);
+        peer->performAnyPendingRepaintsNow();
+        leaveSizingStates (*peer, step.states);
+    }
+    else if (step.answer == Answers::Answer::bringWithin)
+    {
+        // The frame the constrainer takes off, so the limits bind the content as they do for JUCE's own
+        // resizes while that frame is the window's.
+        const auto* display = juce::Desktop::getInstance().getDisplays().getDisplayForRect (bounds);
+        const auto screenArea = display != nullptr ? display->userArea : juce::Rectangle<int>();
+        window.setBounds (bringBack (constrainer, bounds, lastFitting, constrainer.frameBorder, screenArea));
     }
 }
 

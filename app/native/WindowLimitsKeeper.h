@@ -21,6 +21,37 @@ class WindowLimitsKeeper : private juce::ComponentListener,
                            private juce::AsyncUpdater
 {
 public:
+    // What the window does about each size it is given, which it remembers, so that it asks once.
+    class Answers
+    {
+    public:
+        enum class Answer
+        {
+            none,
+            // Ask the window manager to take the window out of `states` (or JUCE out of its full screen).
+            leaveStates,
+            // Ask for a size within the limits.
+            bringWithin
+        };
+
+        struct Step
+        {
+            Answer answer = Answer::none;
+            int states = 0;
+        };
+
+        // A new size, whether it keeps the limits, the sizing states the window manager publishes with it,
+        // and whether JUCE itself holds the window in full screen.
+        Step to (juce::Point<int> size, bool fits, int states, bool jucesFullScreen);
+
+    private:
+        // The states the window was asked to leave, until it has left them.
+        int statesLeaving = 0;
+        // The last size outside the limits the window asked to leave, by leaving a state or by asking for a
+        // size within them: until another comes, the window manager has not answered, or holds the window.
+        std::optional<juce::Point<int>> sizeLeft;
+    };
+
     // Both must outlive the keeper.
     WindowLimitsKeeper (juce::ResizableWindow& window, BorderBoundsConstrainer& constrainer);
     ~WindowLimitsKeeper() override;
@@ -45,7 +76,6 @@ private:
     void componentMovedOrResized (juce::Component&, bool wasMoved, bool wasResized) override;
     // Looks at the window's size and states once the size has changed.
     void handleAsyncUpdate() override;
-    void leaveStates (int states);
 
     // Minimised and kiosk windows keep whatever size the system gives them.
     bool isMinimisedOrKiosk() const;
@@ -54,11 +84,7 @@ private:
     BorderBoundsConstrainer& constrainer;
     // The last bounds that kept the limits: their proportions decide which side a size brought back keeps.
     juce::Rectangle<int> lastFitting;
-    // The states the window was asked to leave, until it has left them.
-    int statesLeaving = 0;
-    // The last size outside the limits that the window asked to leave, by leaving a state or by asking for
-    // a size within them: until another comes, the window manager has not answered, or holds the window.
-    std::optional<juce::Point<int>> sizeLeft;
+    Answers answers;
     // JUCE takes the bounds the keeper asks for as the window's at once, before the window manager answers.
     bool requesting = false;
     // Completes every size hint JUCE writes for the window.

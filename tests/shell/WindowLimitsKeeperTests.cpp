@@ -52,6 +52,83 @@ TEST_F (WindowLimitsKeeperTest, BoundsBroughtBackKeepTheirPlaceWithTheFrameOnTop
     }
 }
 
+namespace
+{
+    using Answer = WindowLimitsKeeper::Answers::Answer;
+    constexpr int vertically = SizingStates::maximisedVertically, horizontally = SizingStates::maximisedHorizontally,
+                  fullScreen = SizingStates::fullScreen;
+
+    // One size the window is given, with the states the window manager publishes, and what the window does.
+    struct Given
+    {
+        Size size;
+        int states;
+        Answer answer;
+        int statesToLeave = 0;
+    };
+
+    void expectAnswers (std::initializer_list<Given> sequence, bool jucesFullScreen = false)
+    {
+        WindowLimitsKeeper::Answers answers;
+        int index = 0;
+        for (const auto& given : sequence)
+        {
+            const auto fits = given.size.x <= 640 && given.size.y <= 580 && given.size.x >= 219 && given.size.y >= 198;
+            const auto step = answers.to (given.size, fits, given.states, jucesFullScreen);
+            EXPECT_EQ (step.answer, given.answer) << "size " << index << ": " << given.size.toString();
+            EXPECT_EQ (step.states, given.statesToLeave) << "size " << index << ": " << given.size.toString();
+            ++index;
+        }
+    }
+}
+
+TEST (WindowLimitsKeeperAnswers, AStateIsLeftOnceEachTimeTheWindowIsPutInIt)
+{
+    // fluxbox maximises one way, then the other, publishing its states after the sizes, and takes the
+    // window out of them one at a time; then the user maximises again.
+    expectAnswers ({ { { 320, 756 }, vertically, Answer::leaveStates, vertically },
+                     { { 1280, 758 }, vertically | horizontally, Answer::leaveStates, horizontally },
+                     { { 1280, 758 }, vertically | horizontally, Answer::none },
+                     { { 1278, 290 }, vertically | horizontally, Answer::none },
+                     { { 320, 290 }, horizontally, Answer::none },
+                     { { 1280, 758 }, vertically | horizontally, Answer::leaveStates, vertically | horizontally },
+                     { { 1278, 290 }, horizontally, Answer::none },
+                     { { 320, 290 }, 0, Answer::none } });
+
+    // Out of one state and back in it before the window is out of the other: that one is left again.
+    expectAnswers ({ { { 1280, 758 }, vertically | horizontally, Answer::leaveStates, vertically | horizontally },
+                     { { 1278, 290 }, horizontally, Answer::none },
+                     { { 1280, 758 }, vertically | horizontally, Answer::leaveStates, vertically } });
+
+    // A window manager that keeps the window in full screen whatever it is asked is asked once.
+    expectAnswers ({ { { 1280, 800 }, fullScreen, Answer::leaveStates, fullScreen },
+                     { { 1280, 800 }, fullScreen, Answer::none },
+                     { { 1024, 768 }, fullScreen, Answer::none } });
+}
+
+TEST (WindowLimitsKeeperAnswers, SizesThatComeWhileAStateIsLeftAreLeftAlone)
+{
+    // awesome takes the state off before it gives the size back; a later full screen is a new one.
+    expectAnswers ({ { { 1280, 800 }, fullScreen, Answer::leaveStates, fullScreen },
+                     { { 1280, 800 }, 0, Answer::none },
+                     { { 320, 290 }, 0, Answer::none },
+                     { { 1280, 800 }, fullScreen, Answer::leaveStates, fullScreen } });
+
+    // JUCE's own full screen is left through JUCE, whether or not the window manager publishes it yet.
+    expectAnswers ({ { { 1280, 763 }, 0, Answer::leaveStates } }, true);
+}
+
+TEST (WindowLimitsKeeperAnswers, ASizeOutsideTheLimitsIsAskedWithinThemOnce)
+{
+    // A tiling window manager gives the same size back, and later another, held as well.
+    expectAnswers ({ { { 1020, 748 }, 0, Answer::bringWithin },
+                     { { 1020, 748 }, 0, Answer::none },
+                     { { 1020, 600 }, 0, Answer::bringWithin },
+                     { { 1020, 600 }, 0, Answer::none },
+                     { { 400, 362 }, 0, Answer::none },
+                     { { 1020, 600 }, 0, Answer::bringWithin } });
+}
+
 TEST_F (WindowLimitsKeeperTest, HintsGiveTheLimitsInPhysicalPixelsAndTheRangeOfRatiosTheWindowKeeps)
 {
     for (const double scale : { 1.0, 2.0 })
