@@ -47,7 +47,7 @@ struct X11WindowRulesTable
 
     static void completeHints (XSizeHints& hints, const WindowSizeHints& limits)
     {
-        hints.flags = (hints.flags & ~(PMinSize | PMaxSize | PAspect)) | PMinSize | PMaxSize | PWinGravity;
+        hints.flags = (hints.flags & ~(PMinSize | PMaxSize | PAspect)) | PMinSize | PMaxSize | PWinGravity | USPosition;
         hints.min_width = limits.minimumSize.x;
         hints.min_height = limits.minimumSize.y;
         hints.max_width = limits.maximumSize.x;

@@ -158,6 +158,37 @@ INSTANTIATE_TEST_SUITE_P (
                     [] (Rect, juce::BorderSize<int> f) { return Rect (f.getLeft(), workAreaTop + f.getTop(), 640, 580); } }),
     [] (const auto& info) { return std::string (info.param.name); });
 
+// Quit in full screen at the top left of a 1280 by 800 screen, where openbox would rather centre a window
+// it places itself: the window opens where the program puts it, its frame just inside the screen.
+TEST_F (WindowManagerTest, WindowStoredAtTheScreensCornerOpensThere)
+{
+    PrivateXServer wide (1280, 800);
+    ASSERT_TRUE (wide.isRunning());
+    WindowManager manager (wide.name(), root.getChildFile ("wm-wide"));
+    ASSERT_TRUE (manager.isRunning());
+    Display screen (wide.name());
+
+    ASSERT_TRUE (writeWindowPosition (home, "0 0 640 580 frame 20 1 5 1"));
+    auto& app = start ({}, { "DISPLAY=" + wide.name() });
+
+    WindowId window = 0;
+    ASSERT_TRUE (pollUntil (
+        [&]
+        {
+        const auto windows = screen.findWindows (mainWindowTitle, app.pid());
+        window = windows.size() == 1 ? windows.front() : 0;
+        return window != 0 && screen.isManaged (window)
+               && looksDrawn (screen.pixelAt (window, micButtonCentre).value_or (juce::Colour()));
+        },
+        programStartTimeoutMs));
+
+    const auto frame = screen.frameExtents (window).value_or (juce::BorderSize<int>());
+    EXPECT_EQ (*screen.boundsOf (window), Rect (frame.getLeft(), frame.getTop(), 640, 580));
+
+    app.sendSignal (SIGTERM);
+    EXPECT_EQ (app.waitForExit (programExitTimeoutMs), std::optional<int> (0));
+}
+
 // Stored at the bottom right of a 3840 by 2160 desktop at scale 1, opened after the scale went to 2:
 // the desktop is 1920 by 1080 now, and the window comes back onto it, twice the size in pixels.
 TEST_F (WindowManagerTest, WindowStoredBeforeTheDesktopScaleDoubledOpensOnScreen)
