@@ -62,6 +62,22 @@ namespace
 
         Rect screen() const { return display.screenBounds(); }
 
+        // The program's one main window on a display of the test's own, once the window manager has
+        // taken it in; 0 if none.
+        WindowId managedWindowOn (Display& screen, AppProcess& app)
+        {
+            WindowId window = 0;
+            const auto found = pollUntil (
+                [&]
+                {
+                const auto windows = screen.findWindows (mainWindowTitle, app.pid());
+                window = windows.size() == 1 ? windows.front() : 0;
+                return window != 0 && screen.isManaged (window);
+                },
+                programStartTimeoutMs);
+            return found ? window : 0;
+        }
+
         // Where the panel lies in the window: all of it when its size keeps the limits, else (a window
         // manager holds it larger) the largest size within them, centred; nothing for any other size.
         static std::optional<Rect> panelIn (Rect window)
@@ -171,16 +187,10 @@ TEST_F (WindowManagerTest, WindowStoredAtTheScreensCornerOpensThere)
     ASSERT_TRUE (writeWindowPosition (home, "0 0 640 580 frame 20 1 5 1"));
     auto& app = start ({}, { "DISPLAY=" + wide.name() });
 
-    WindowId window = 0;
-    ASSERT_TRUE (pollUntil (
-        [&]
-        {
-        const auto windows = screen.findWindows (mainWindowTitle, app.pid());
-        window = windows.size() == 1 ? windows.front() : 0;
-        return window != 0 && screen.isManaged (window)
-               && looksDrawn (screen.pixelAt (window, micButtonCentre).value_or (juce::Colour()));
-        },
-        programStartTimeoutMs));
+    // Drawn once: JUCE's first paint asks for its bounds again.
+    const auto window = managedWindowOn (screen, app);
+    ASSERT_NE (window, 0u);
+    ASSERT_TRUE (waitUntilDrawn (screen, window));
 
     const auto frame = screen.frameExtents (window).value_or (juce::BorderSize<int>());
     EXPECT_EQ (*screen.boundsOf (window), Rect (frame.getLeft(), frame.getTop(), 640, 580));
@@ -204,15 +214,8 @@ TEST_F (WindowManagerTest, WindowStoredBeforeTheDesktopScaleDoubledOpensOnScreen
     ASSERT_TRUE (writeWindowPosition (home, "3521 1607 320 290 frame 20 1 5 1"));
     auto& app = start ({}, { "DISPLAY=" + large.name() });
 
-    WindowId window = 0;
-    ASSERT_TRUE (pollUntil (
-        [&]
-        {
-        const auto windows = screen.findWindows (mainWindowTitle, app.pid());
-        window = windows.size() == 1 ? windows.front() : 0;
-        return window != 0 && screen.frameExtents (window);
-        },
-        programStartTimeoutMs));
+    const auto window = managedWindowOn (screen, app);
+    ASSERT_NE (window, 0u);
 
     const auto bounds = *screen.boundsOf (window);
     EXPECT_EQ (bounds.getWidth(), 640);
