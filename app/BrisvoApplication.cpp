@@ -17,6 +17,25 @@ namespace
         if (auto* settings = settingsOf (panel))
             settings->setValue (BrisvoApplication::windowPositionKey, state);
     }
+
+    // The panel's mean colour: what shows of the window around the panel looks part of it.
+    juce::Colour meanColourOf (const juce::Image& image)
+    {
+        const juce::Image::BitmapData pixels (image, juce::Image::BitmapData::readOnly);
+        double red = 0.0, green = 0.0, blue = 0.0;
+
+        for (int y = 0; y < pixels.height; ++y)
+            for (int x = 0; x < pixels.width; ++x)
+            {
+                const auto c = pixels.getPixelColour (x, y);
+                red += c.getFloatRed();
+                green += c.getFloatGreen();
+                blue += c.getFloatBlue();
+            }
+
+        const auto count = juce::jmax (1, pixels.width * pixels.height);
+        return juce::Colour::fromFloatRGBA ((float) (red / count), (float) (green / count), (float) (blue / count), 1.0f);
+    }
 }
 
 //==============================================================================
@@ -42,6 +61,7 @@ BrisvoApplication::~BrisvoApplication()
     instanceChannel.reset();
     mainWindow.reset();
 #if JUCE_LINUX
+    queuedXEvents.reset();
     quitSignals.reset();
 #endif
 }
@@ -94,6 +114,8 @@ void BrisvoApplication::initialise (const juce::String& commandLine)
     quitSignals = std::make_unique<QuitSignalWatcher> ([this] { systemRequestedQuit(); });
     if (const auto& failure = quitSignals->getSetUpFailure(); ! failure.empty())
         return endStart ("cannot watch for quit signals (" + failure + ")");
+
+    queuedXEvents = std::make_unique<QueuedXEvents>();
 #endif
 
     // Listening starts before the window is built, so an early second launch is not lost.
@@ -118,7 +140,8 @@ void BrisvoApplication::initialise (const juce::String& commandLine)
     const bool reset = isResetSwitch (commandLine);
     mainWindow = std::make_unique<MainWindow> (getApplicationName() + " v" + getApplicationVersion(), reset);
 #if JUCE_LINUX
-    windowState = std::make_unique<WindowStateCache> (*mainWindow);
+    windowState = std::make_unique<WindowStateCache> (*mainWindow,
+                                                      [window = mainWindow.get()] { return window->getStateToStore(); });
 #endif
 
     // The factory values go to a visible window.
@@ -185,7 +208,7 @@ juce::String BrisvoApplication::lastWindowState() const
 #if JUCE_LINUX
     return windowState != nullptr ? windowState->get() : juce::String();
 #else
-    return mainWindow != nullptr ? mainWindow->getWindowStateAsString() : juce::String();
+    return mainWindow != nullptr ? mainWindow->getStateToStore() : juce::String();
 #endif
 }
 
@@ -221,7 +244,10 @@ BrisvoApplication::MainWindow::MainWindow (const juce::String& name, bool reset)
     : juce::DocumentWindow (name, juce::Colours::lightgrey, juce::DocumentWindow::allButtons, false)
 {
     setUsingNativeTitleBar (true);
+    // The window takes the panel's size once; from then on the window decides the panel's.
     setContentOwned (new MainComponent(), true);
+    setContentOwned (getContentComponent(), false);
+    setBackgroundColour (meanColourOf (getPanel()->backgroundImage));
 
     constrainer = std::make_unique<BorderBoundsConstrainer>();
     setConstrainer (constrainer.get());
@@ -315,8 +341,37 @@ std::optional<juce::Rectangle<int>> BrisvoApplication::MainWindow::desktopWorkAr
 
 void BrisvoApplication::MainWindow::closeButtonPressed()
 {
-    storeWindowPosition (getPanel(), getWindowStateAsString());
+    storeWindowPosition (getPanel(), getStateToStore());
     juce::JUCEApplication::getInstance()->systemRequestedQuit();
+}
+
+void BrisvoApplication::MainWindow::resized()
+{
+    juce::DocumentWindow::resized();
+
+    auto* content = getContentComponent();
+    if (content == nullptr || constrainer == nullptr)
+        return;
+
+    const auto area = content->getBounds();
+    const auto size = BorderBoundsConstrainer::largestWithin (*constrainer, { area.getWidth(), area.getHeight() });
+    content->setBounds (area.withSizeKeepingCentre (size.x, size.y));
+}
+
+juce::String BrisvoApplication::MainWindow::getStateToStore()
+{
+    auto state = getWindowStateAsString();
+    auto* content = getContentComponent();
+
+    if (content == nullptr || isFullScreen() || content->getBounds() == getLocalBounds())
+        return state;
+
+    // "x y w h" come first, before the frame JUCE adds on Linux.
+    auto tokens = juce::StringArray::fromTokens (state, false);
+    tokens.removeEmptyStrings();
+    tokens.removeRange (0, 4);
+    tokens.insert (0, (content->getBounds() + getPosition()).toString());
+    return tokens.joinIntoString (" ");
 }
 
 MainComponent* BrisvoApplication::MainWindow::getPanel() const

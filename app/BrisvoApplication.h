@@ -9,6 +9,7 @@
 #include "WindowPlacement.h"
 
 #if JUCE_LINUX
+ #include "native/QueuedXEvents.h"
  #include "native/QuitSignalWatcher.h"
  #include "native/StartingRoom.h"
  #include "native/WindowLimitsKeeper.h"
@@ -49,9 +50,16 @@ public:
         ~MainWindow() override;
 
         void closeButtonPressed() override;
+        // The panel fills the window, or where a window manager holds the window at a size outside its
+        // limits (a tiling one), the largest area within them, centred.
+        void resized() override;
 
         // The panel this window holds, or null.
         MainComponent* getPanel() const;
+
+        // The window's state as it is stored: JUCE's, with the panel's own bounds on the screen when the
+        // panel does not fill the window, so only a size within the limits is kept.
+        juce::String getStateToStore();
 
         // How long the window waits for the window manager to tell its frame before it is shown.
         static constexpr int frameRequestTimeoutMs = 250;
@@ -102,6 +110,8 @@ private:
 
     // SIGTERM, SIGHUP and SIGINT quit as the close button does.
     std::unique_ptr<QuitSignalWatcher> quitSignals;
+    // Events Xlib has read reach JUCE without waiting for the next one.
+    std::unique_ptr<QueuedXEvents> queuedXEvents;
     std::unique_ptr<WindowStateCache> windowState;
     std::unique_ptr<XConnectionLossHandler> displayLossHandler;
 #endif

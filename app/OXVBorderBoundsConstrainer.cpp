@@ -1,11 +1,39 @@
 #include "OXVBorderBoundsConstrainer.h"
 
 #include <cmath>
+#include <numeric>
 
-double BorderBoundsConstrainer::ratioTolerance (const juce::ComponentBoundsConstrainer& c)
+namespace
 {
+    // A ratio as a fraction with a fixed denominator, rounded towards `towards`, so the range never
+    // reaches past the half pixel it stands for.
+    juce::Point<int> asFraction (double ratio, double towards)
+    {
+        constexpr int denominator = 10000;
+        const auto scaled = ratio * denominator;
+        const auto numerator = (int) (towards > ratio ? std::ceil (scaled) : std::floor (scaled));
+        const auto divisor = std::gcd (numerator, denominator);
+        return { numerator / divisor, denominator / divisor };
+    }
+
+    // Whether width : height lies within the range, in whole numbers.
+    bool within (juce::Point<int> size, const BorderBoundsConstrainer::RatioRange& range)
+    {
+        const auto cross = [size] (juce::Point<int> fraction)
+        { return (juce::int64) size.x * fraction.y - (juce::int64) size.y * fraction.x; };
+        return cross (range.lowest) >= 0 && cross (range.highest) <= 0;
+    }
+}
+
+BorderBoundsConstrainer::RatioRange BorderBoundsConstrainer::ratioRange (const juce::ComponentBoundsConstrainer& c)
+{
+    const auto ratio = c.getFixedAspectRatio();
+    if (ratio <= 0.0)
+        return {};
+
     // A height rounded from a width lies at most half a pixel from the ratio's: w / (h - 0.5) at most.
-    return c.getFixedAspectRatio() / (2.0 * juce::jmax (1, c.getMinimumHeight()) - 1.0);
+    const auto tolerance = ratio / (2.0 * juce::jmax (1, c.getMinimumHeight()) - 1.0);
+    return { asFraction (ratio - tolerance, ratio), asFraction (ratio + tolerance, ratio) };
 }
 
 bool BorderBoundsConstrainer::fits (const juce::ComponentBoundsConstrainer& c, juce::Point<int> size)
@@ -14,15 +42,38 @@ bool BorderBoundsConstrainer::fits (const juce::ComponentBoundsConstrainer& c, j
         || size.y > c.getMaximumHeight())
         return false;
 
-    const auto ratio = c.getFixedAspectRatio();
-    if (ratio <= 0.0)
-        return true;
+    const auto range = ratioRange (c);
+    return range.lowest.y == 0 || within (size, range);
+}
 
-    // A window manager told the range may still round one side by a pixel on its way into it.
-    const auto lowest = ratio - ratioTolerance (c), highest = ratio + ratioTolerance (c);
-    const auto reaches = [&] (double smallest, double largest) { return smallest <= highest && largest >= lowest; };
-    const double w = size.x, h = size.y;
-    return reaches ((w - 1.0) / h, (w + 1.0) / h) || reaches (w / (h + 1.0), h > 1.0 ? w / (h - 1.0) : w);
+juce::Point<int> BorderBoundsConstrainer::largestWithin (const juce::ComponentBoundsConstrainer& c, juce::Point<int> available)
+{
+    if (fits (c, available))
+        return available;
+
+    // The widths that fit at a height: the limits', narrowed to the ratio range (empty when none does).
+    const auto range = ratioRange (c);
+    const auto widthsAt = [&] (int height)
+    {
+        auto widths = juce::Range<juce::int64> (c.getMinimumWidth(), c.getMaximumWidth() + 1);
+        if (range.lowest.y > 0)
+            widths = widths.getIntersectionWith (
+                { (height * (juce::int64) range.lowest.x + range.lowest.y - 1) / range.lowest.y,
+                  height * (juce::int64) range.highest.x / range.highest.y + 1 });
+        return juce::Range<int> ((int) widths.getStart(), (int) widths.getEnd());
+    };
+
+    // The tallest height with room for a width, at its widest.
+    for (auto height = juce::jmin (available.y, c.getMaximumHeight()); height >= c.getMinimumHeight(); --height)
+        if (const auto widths = widthsAt (height); ! widths.isEmpty() && widths.getStart() <= available.x)
+            return { juce::jmin (available.x, widths.getEnd() - 1), height };
+
+    // Too small for any: the lowest height that has one, at its narrowest.
+    for (auto height = c.getMinimumHeight(); height <= c.getMaximumHeight(); ++height)
+        if (const auto widths = widthsAt (height); ! widths.isEmpty())
+            return { widths.getStart(), height };
+
+    return { c.getMinimumWidth(), c.getMinimumHeight() };
 }
 
 void BorderBoundsConstrainer::checkBounds (juce::Rectangle<int>& bounds, const juce::Rectangle<int>& previousBounds,

@@ -2,9 +2,10 @@
 // aspect ratio, and makes a user's resize grow or shrink the window about its previous centre.
 //
 // Pixels are whole, so most sizes can only come near the ratio: at the smallest height the nearest one
-// lies up to half a pixel off it. The window manager is told that range of ratios, so it leaves every
-// size the window asks for as it is; a size within a pixel of the range (where a window manager rounds
-// one side) counts as at the ratio, so that the window never rounds again a size already settled.
+// lies up to half a pixel off it. So a size is taken as at the ratio when its width-to-height ratio lies
+// within that half pixel's range, as two fractions. One rule for every part of the program: the
+// constrainer keeps it, the window keeps it whoever resizes the window, and the window manager is told
+// the same fractions, so it leaves every size the window asks for as it is.
 #pragma once
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -21,11 +22,21 @@ public:
                       const juce::Rectangle<int>& limits, bool isStretchingTop, bool isStretchingLeft,
                       bool isStretchingBottom, bool isStretchingRight) override;
 
-    // How far the width-to-height ratio of a size rounded to the fixed ratio may lie from it: half a pixel
-    // of height at the smallest height the limits allow. 0 without a fixed ratio.
-    static double ratioTolerance (const juce::ComponentBoundsConstrainer& constrainer);
-    // Whether a content size lies within the limits and at the ratio, as the window counts it.
+    // The lowest and highest width-to-height ratio a size may have, as fractions (width : height):
+    // the fixed ratio less and plus half a pixel of height at the smallest height the limits allow.
+    // Both 0 : 0 without a fixed ratio.
+    struct RatioRange
+    {
+        juce::Point<int> lowest, highest;
+    };
+    static RatioRange ratioRange (const juce::ComponentBoundsConstrainer& constrainer);
+
+    // Whether a content size lies within the limits and the ratio range.
     static bool fits (const juce::ComponentBoundsConstrainer& constrainer, juce::Point<int> size);
+
+    // The largest size that fits and is no larger either way than `available`; where none is, the
+    // smallest that fits.
+    static juce::Point<int> largestWithin (const juce::ComponentBoundsConstrainer& constrainer, juce::Point<int> available);
 
     // The native frame on each side, taken once by the owner when the window is built.
     juce::BorderSize<int> frameBorder;

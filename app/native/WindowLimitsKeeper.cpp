@@ -1,23 +1,4 @@
 #include "WindowLimitsKeeper.h"
-#include "X11WindowState.h"
-
-#include <cmath>
-#include <numeric>
-
-namespace
-{
-    // A ratio as a fraction with a fixed denominator, rounded towards `towards`: the range the window
-    // manager is told lies inside the one the window accepts, so that it never settles a size the window
-    // would then bring back.
-    juce::Point<int> asFraction (double ratio, double towards)
-    {
-        constexpr int denominator = 10000;
-        const auto scaled = ratio * denominator;
-        const auto numerator = (int) (towards > ratio ? std::ceil (scaled) : std::floor (scaled));
-        const auto divisor = std::gcd (numerator, denominator);
-        return { numerator / divisor, denominator / divisor };
-    }
-}
 
 WindowLimitsKeeper::WindowLimitsKeeper (juce::ResizableWindow& w, BorderBoundsConstrainer& c)
     : window (w),
@@ -38,9 +19,9 @@ juce::Rectangle<int> WindowLimitsKeeper::bringBack (juce::ComponentBoundsConstra
                                                     juce::Rectangle<int> previous, juce::BorderSize<int> frame,
                                                     juce::Rectangle<int> screenArea)
 {
-    // The constrainer takes outer bounds, as JUCE hands them over when the user drags the corner.
+    // The constrainer takes outer bounds, as JUCE hands them over; bounds set without a drag keep their place.
     auto outer = frame.addedTo (bounds);
-    c.checkBounds (outer, frame.addedTo (previous), screenArea, false, false, true, true);
+    c.checkBounds (outer, frame.addedTo (previous), screenArea, false, false, false, false);
     return frame.subtractedFrom (outer);
 }
 
@@ -49,59 +30,86 @@ WindowSizeHints WindowLimitsKeeper::hintsFor (const juce::ComponentBoundsConstra
     const auto physical = [scale] (int width, int height)
     { return juce::Point<int> (juce::roundToInt (width * scale), juce::roundToInt (height * scale)); };
 
-    WindowSizeHints hints { physical (c.getMinimumWidth(), c.getMinimumHeight()),
-                            physical (c.getMaximumWidth(), c.getMaximumHeight()),
-                            {},
-                            {} };
-
-    // The sizes at the ratio as the window counts them, which every size it asks for lies among.
-    if (const auto ratio = c.getFixedAspectRatio(); ratio > 0.0)
-    {
-        const auto tolerance = BorderBoundsConstrainer::ratioTolerance (c);
-        hints.minimumAspect = asFraction (ratio - tolerance, ratio);
-        hints.maximumAspect = asFraction (ratio + tolerance, ratio);
-    }
-
-    return hints;
+    // Every size the window may have lies in the ratio range, at any scale.
+    const auto range = BorderBoundsConstrainer::ratioRange (c);
+    return { physical (c.getMinimumWidth(), c.getMinimumHeight()), physical (c.getMaximumWidth(), c.getMaximumHeight()),
+             range.lowest, range.highest };
 }
 
 void WindowLimitsKeeper::componentMovedOrResized (juce::Component&, bool, bool)
 {
-    if (isMinimisedOrKiosk())
-        return;
-
-    if (BorderBoundsConstrainer::fits (constrainer, { window.getWidth(), window.getHeight() }))
-        lastFitting = window.getBounds();
-    else
-        // Not from inside JUCE's handling of the window's new bounds.
+    // The keeper's own request is not yet a size the window has. Not from inside JUCE's handling of the
+    // window's new bounds.
+    if (! requesting)
         triggerAsyncUpdate();
+}
+
+WindowLimitsKeeper::Answers::Step WindowLimitsKeeper::Answers::to (juce::Point<int> size, bool fits, int states, bool jucesFullScreen)
+{
+    // Back within the limits: whatever the window manager still publishes, the states were left.
+    if (fits)
+    {
+        statesLeaving = 0;
+        sizeLeft.reset();
+        return {};
+    }
+
+    // A window manager that maximises or fills the screen past the limits holds the window at that size
+    // whatever it asks for: the window leaves the state instead, once for each state it enters, and the
+    // window manager gives it back the size it had before.
+    statesLeaving &= states;
+    if (states != 0 || jucesFullScreen)
+    {
+        sizeLeft = size;
+        const auto newStates = states & ~statesLeaving;
+        statesLeaving |= newStates;
+        return newStates != 0 || jucesFullScreen ? Step { Answer::leaveStates, newStates } : Step {};
+    }
+
+    // Still the size the window left (the state has gone before the size), or the window manager holds
+    // the window at the size it was asked to leave.
+    if (sizeLeft == size)
+        return {};
+
+    sizeLeft = size;
+    return { Answer::bringWithin };
 }
 
 void WindowLimitsKeeper::handleAsyncUpdate()
 {
-    const auto bounds = window.getBounds();
-
-    if (isMinimisedOrKiosk() || BorderBoundsConstrainer::fits (constrainer, { bounds.getWidth(), bounds.getHeight() }))
+    auto* peer = window.getPeer();
+    if (peer == nullptr || isMinimisedOrKiosk())
         return;
 
-    // A window manager that maximises or fills the screen past the limits holds the window at that size
-    // whatever it asks for: the window leaves the state instead, and the window manager gives it back
-    // the size it had before.
-    if (window.isFullScreen())
+    const auto bounds = window.getBounds();
+    const juce::Point<int> size (bounds.getWidth(), bounds.getHeight());
+    const auto fits = BorderBoundsConstrainer::fits (constrainer, size);
+    if (fits)
+        lastFitting = bounds;
+
+    const auto step = answers.to (size, fits, sizingStatesOf (*peer), window.isFullScreen());
+
+    // JUCE takes the window out of its own full screen itself.
+    const juce::ScopedValueSetter<bool> ownRequest (requesting, true);
+    if (step.answer == Answers::Answer::leaveStates && window.isFullScreen())
     {
         window.setFullScreen (false);
-        return;
     }
-
-    if (auto* peer = window.getPeer(); peer != nullptr && leaveSizingStates (*peer))
-        return;
-
-    const auto* display = juce::Desktop::getInstance().getDisplays().getDisplayForRect (bounds);
-    const auto screenArea = display != nullptr ? display->userArea : juce::Rectangle<int>();
-
-    // The frame the constrainer takes off, so the limits bind the content as they do for JUCE's own
-    // resizes while that frame is the window's.
-    window.setBounds (bringBack (constrainer, bounds, lastFitting, constrainer.frameBorder, screenArea));
+    else if (step.answer == Answers::Answer::leaveStates)
+    {
+        // JUCE asks once more for the bounds it has when it paints after a pause: that paint comes now,
+        // while the window has them, not once the window manager has begun to give the earlier ones back.
+        peer->performAnyPendingRepaintsNow();
+        leaveSizingStates (*peer, step.states);
+    }
+    else if (step.answer == Answers::Answer::bringWithin)
+    {
+        // The frame the constrainer takes off, so the limits bind the content as they do for JUCE's own
+        // resizes while that frame is the window's.
+        const auto* display = juce::Desktop::getInstance().getDisplays().getDisplayForRect (bounds);
+        const auto screenArea = display != nullptr ? display->userArea : juce::Rectangle<int>();
+        window.setBounds (bringBack (constrainer, bounds, lastFitting, constrainer.frameBorder, screenArea));
+    }
 }
 
 bool WindowLimitsKeeper::isMinimisedOrKiosk() const

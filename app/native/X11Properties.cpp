@@ -46,3 +46,16 @@ void sendToWindowManager (::Display* display, ::Window window, Atom messageType,
 
     XSendEvent (display, DefaultRootWindow (display), False, SubstructureRedirectMask | SubstructureNotifyMask, &event);
 }
+
+std::optional<juce::Rectangle<int>> rootGeometryOf (::Display* display, ::Window window)
+{
+    ::Window root = 0, child = 0;
+    int x = 0, y = 0;
+    unsigned int width = 0, height = 0, border = 0, depth = 0;
+
+    if (XGetGeometry (display, window, &root, &x, &y, &width, &height, &border, &depth) == 0
+        || XTranslateCoordinates (display, window, root, 0, 0, &x, &y, &child) == 0)
+        return std::nullopt;
+
+    return juce::Rectangle<int> (x, y, (int) width, (int) height);
+}

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <array>
+#include <optional>
 #include <vector>
 
 // JUCE's connection to the X server, or null when it has none open (no window yet, or no display).
@@ -16,3 +17,7 @@ std::vector<long> longsOf (::Display* display, ::Window window, Atom property, A
 // A client message about `window` to the window manager, through the root window as the EWMH asks.
 // The caller holds JUCE's X lock.
 void sendToWindowManager (::Display* display, ::Window window, Atom messageType, const std::array<long, 4>& data = {});
+
+// The window's own area as the X server has it: its place on the root window and its size, in physical
+// pixels; nothing when the window is gone. The caller holds JUCE's X lock.
+std::optional<juce::Rectangle<int>> rootGeometryOf (::Display* display, ::Window window);

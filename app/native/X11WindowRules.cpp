@@ -47,7 +47,7 @@ struct X11WindowRulesTable
 
     static void completeHints (XSizeHints& hints, const WindowSizeHints& limits)
     {
-        hints.flags = (hints.flags & ~(PMinSize | PMaxSize | PAspect)) | PMinSize | PMaxSize | PWinGravity;
+        hints.flags = (hints.flags & ~(PMinSize | PMaxSize | PAspect)) | PMinSize | PMaxSize | PWinGravity | USPosition;
         hints.min_width = limits.minimumSize.x;
         hints.min_height = limits.minimumSize.y;
         hints.max_width = limits.maximumSize.x;
@@ -95,7 +95,13 @@ struct X11WindowRulesTable
             }
         }
 
-        table.jucesMoveResize (display, window, x, y, width, height);
+        // JUCE asks once more for the bounds it has when it paints after a pause. A window manager takes
+        // that as the size to give back when the window leaves a maximised or full screen state (icewm):
+        // bounds the window has already are not asked for.
+        const auto alreadyThere =
+            rules != nullptr && rootGeometryOf (display, window) == juce::Rectangle<int> (x, y, (int) width, (int) height);
+        if (! alreadyThere)
+            table.jucesMoveResize (display, window, x, y, width, height);
 
         if (rules != nullptr)
             rules->lastPlace = { x, y, width, height };

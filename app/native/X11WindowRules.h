@@ -7,8 +7,10 @@
 // frame's width and height off, every time).
 //
 // For a registered component, this puts its own entries in that table: the hints always carry its
-// limits, its ratio and static gravity (the window manager keeps the window's own area where it is asked
-// to be and puts the frame around it), and a move asks for JUCE's bounds as they are.
+// limits, its ratio, static gravity (the window manager keeps the window's own area where it is asked
+// to be and puts the frame around it) and the mark of a place the user chose (JUCE's limits alone, as
+// it writes them last before the window is shown, leave a window manager free to place the window
+// itself), and a move asks for JUCE's bounds as they are, unless the window has them already.
 #pragma once
 
 #include <juce_gui_basics/juce_gui_basics.h>

@@ -4,6 +4,19 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
-// Asks the window manager to take the peer's window out of those states; false, and nothing asked,
-// when the window is in none of them (or there is no X display).
-bool leaveSizingStates (juce::ComponentPeer& peer);
+// A set of them, as flags.
+namespace SizingStates
+{
+    enum : int
+    {
+        maximisedVertically = 1,
+        maximisedHorizontally = 2,
+        fullScreen = 4
+    };
+}
+
+// The sizing states the window manager last published for the peer's window; none without X.
+int sizingStatesOf (juce::ComponentPeer& peer);
+
+// Asks the window manager to take the peer's window out of these states.
+void leaveSizingStates (juce::ComponentPeer& peer, int states);

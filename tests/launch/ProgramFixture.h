@@ -43,6 +43,8 @@ namespace launch
 
     // The "Mic" input button's centre in the 320 by 290 window.
     constexpr juce::Point<int> micButtonCentre { 35, 120 };
+    // The menu bar's height at the top of the panel.
+    constexpr int menuBarHeight = 24;
     // "File" in the menu bar at the window's top, and points on the items "Always on top" and "macOS
     // Audio Settings" of its menu, which opens below it: right of the items' text, on the menu's plain
     // background.

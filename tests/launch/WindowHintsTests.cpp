@@ -1,5 +1,5 @@
 // The main window keeps its size limits and its 320 : 290 ratio whoever resizes it: the window manager
-// is told them, and a size that another program forces on the window is brought back.
+// is told them, and a size that another program forces on the window is brought back, in place.
 #include "ProgramFixture.h"
 
 #include <csignal>
@@ -26,13 +26,6 @@ namespace
             return hints && hints->minimumSize && hints->maximumSize && hints->minimumAspect && hints->maximumAspect;
         }
     };
-
-    // The bounds of a size kept about the centre of the previous bounds, each half rounded down.
-    juce::Rectangle<int> aboutCentre (juce::Rectangle<int> previous, int width, int height)
-    {
-        return { previous.getX() + previous.getWidth() / 2 - width / 2,
-                 previous.getY() + previous.getHeight() / 2 - height / 2, width, height };
-    }
 }
 
 TEST_F (WindowHintsTest, WindowManagerIsToldTheLimitsAndTheRatio)
@@ -50,7 +43,7 @@ TEST_F (WindowHintsTest, WindowManagerIsToldTheLimitsAndTheRatio)
     EXPECT_TRUE (isTheRatioRange (hints)) << hints.minimumAspect->toString() << " to " << hints.maximumAspect->toString();
 }
 
-TEST_F (WindowHintsTest, ResizesByAnotherProgramComeBackWithinTheLimitsAboutTheCentre)
+TEST_F (WindowHintsTest, ResizesByAnotherProgramComeBackWithinTheLimitsWhereTheyWere)
 {
     AppProcess* app = nullptr;
     const auto window = startAndWaitForWindow (app);
@@ -63,16 +56,16 @@ TEST_F (WindowHintsTest, ResizesByAnotherProgramComeBackWithinTheLimitsAboutTheC
     };
 
     // Too wide: the width stops at 640 and the ratio gives 580. Too small: 219 wide gives 198.47 high,
-    // 198. Too large both ways: the maximum, 640 by 580.
+    // 198. Too large both ways: the maximum, 640 by 580. The window stays where the resize left it.
     auto previous = centredDefaultBounds();
     for (const auto& c : { Case { 1000, 300, { 640, 580 } }, Case { 100, 100, { 219, 198 } }, Case { 700, 700, { 640, 580 } } })
     {
         SCOPED_TRACE (juce::String (c.width) + " by " + juce::String (c.height));
-        const auto expected = aboutCentre (previous, c.expectedSize.x, c.expectedSize.y);
+        const auto expected = previous.withSize (c.expectedSize.x, c.expectedSize.y);
 
+        // Nothing else is sent to the program: it follows the size on its own.
         display.resize (window, c.width, c.height);
-        ASSERT_TRUE (pollWithNudges (
-            display, window, [&] { return display.boundsOf (window) == expected; }, programStartTimeoutMs))
+        ASSERT_TRUE (pollUntil ([&] { return display.boundsOf (window) == expected; }, programStartTimeoutMs))
             << "expected " << expected.toString() << ", the window is at " << display.boundsOf (window)->toString();
 
         // Moving the window back made JUCE rewrite the hints: they are still complete.

@@ -1,12 +1,16 @@
 // The main window under a real window manager (openbox, which puts a frame around it and keeps a strip
 // at the top of the screen out of the work area, as a panel would): it opens where a user can reach it,
 // stays exactly in place while "Always on top" changes, and a drag of the frame's grip never takes it
-// past its limits and ends at the largest size they allow. Under openbox, fluxbox, icewm and jwm alike,
-// the size the user left comes back at every start, and maximising, full screen or a size too small
-// leave the window within its limits, drawn all over.
+// past its limits and ends at the largest size they allow. Under openbox, fluxbox, icewm, jwm, metacity
+// and xfwm4 alike, the size the user left comes back at every start; under those and i3 (which tiles the
+// window), maximising and full screen leave the window within its limits, or the panel at its largest
+// within a window held larger, drawn for the size the window has.
 #include "ProgramFixture.h"
 
 #include <csignal>
+#include <future>
+
+#include <sys/wait.h>
 
 namespace
 {
@@ -14,6 +18,11 @@ namespace
     using Rect = juce::Rectangle<int>;
 
     constexpr int workAreaTop = 30;
+
+    juce::Point<int> sizeOf (const Rect& bounds)
+    {
+        return { bounds.getWidth(), bounds.getHeight() };
+    }
 
     class WindowManagerTest : public ProgramTest
     {
@@ -42,14 +51,71 @@ namespace
                 {
                 const auto windows = display.findWindows (mainWindowTitle, app.pid());
                 found = windows.size() == 1 ? windows.front() : 0;
-                return (found != 0 && display.frameExtents (found)) || ! app.isRunning();
+                return (found != 0 && display.isManaged (found)) || ! app.isRunning();
                 },
                 programStartTimeoutMs);
 
-            return found != 0 && waitUntilDrawn (display, found) ? found : 0;
+            // Drawn once, whatever its size: JUCE puts its own bounds back at its first paint, so a test
+            // moves or resizes the window only after it.
+            return found != 0 && pollUntil ([&] { return drawnForItsSize (found); }, programStartTimeoutMs) ? found : 0;
         }
 
         Rect screen() const { return display.screenBounds(); }
+
+        // The program's one main window on a display of the test's own, once the window manager has
+        // taken it in; 0 if none.
+        WindowId managedWindowOn (Display& screen, AppProcess& app)
+        {
+            WindowId window = 0;
+            const auto found = pollUntil (
+                [&]
+                {
+                const auto windows = screen.findWindows (mainWindowTitle, app.pid());
+                window = windows.size() == 1 ? windows.front() : 0;
+                return window != 0 && screen.isManaged (window);
+                },
+                programStartTimeoutMs);
+            return found ? window : 0;
+        }
+
+        // Where the panel lies in the window: all of it when its size keeps the limits, else (a window
+        // manager holds it larger) the largest size within them, centred; nothing for any other size.
+        static std::optional<Rect> panelIn (Rect window)
+        {
+            const auto whole = window.withZeroOrigin();
+            if (keepsTheLimits (sizeOf (window)))
+                return whole;
+            if (window.getWidth() >= 640 && window.getHeight() >= 580)
+                return whole.withSizeKeepingCentre (640, 580);
+            return std::nullopt;
+        }
+
+        // The panel is drawn for the size the window has: its far corner shows the panel, not bare light
+        // grey, and the light plate of the sample-rate buttons lies where the panel's size puts it, with
+        // the dark panel on both sides of it.
+        bool drawnForItsSize (WindowId window)
+        {
+            const auto panel = panelIn (boundsOf (window));
+            if (! panel)
+                return false;
+
+            const auto areaHeight = (float) (panel->getHeight() - menuBarHeight);
+            // A pixel that cannot be read is neither dark nor light.
+            const auto brightness = [&] (juce::Point<int> at)
+            {
+                const auto colour = display.pixelAt (window, at);
+                return colour ? colour->getBrightness() : 0.6f;
+            };
+            const auto onPanel = [&] (float fx, float fy)
+            {
+                return brightness (panel->getPosition()
+                                   + juce::Point<int> ((int) (fx * (float) panel->getWidth()),
+                                                       menuBarHeight + (int) (fy * areaHeight)));
+            };
+
+            return brightness (sizeOf (boundsOf (window)) - juce::Point<int> (3, 3)) < 0.5f
+                   && onPanel (0.70f, 0.375f) < 0.5f && onPanel (0.933f, 0.375f) > 0.7f && onPanel (0.975f, 0.375f) < 0.5f;
+        }
 
         std::unique_ptr<WindowManager> windowManager;
     };
@@ -108,6 +174,31 @@ INSTANTIATE_TEST_SUITE_P (
                     [] (Rect, juce::BorderSize<int> f) { return Rect (f.getLeft(), workAreaTop + f.getTop(), 640, 580); } }),
     [] (const auto& info) { return std::string (info.param.name); });
 
+// Quit in full screen at the top left of a 1280 by 800 screen, where openbox would rather centre a window
+// it places itself: the window opens where the program puts it, its frame just inside the screen.
+TEST_F (WindowManagerTest, WindowStoredAtTheScreensCornerOpensThere)
+{
+    PrivateXServer wide (1280, 800);
+    ASSERT_TRUE (wide.isRunning());
+    WindowManager manager (wide.name(), root.getChildFile ("wm-wide"));
+    ASSERT_TRUE (manager.isRunning());
+    Display screen (wide.name());
+
+    ASSERT_TRUE (writeWindowPosition (home, "0 0 640 580 frame 20 1 5 1"));
+    auto& app = start ({}, { "DISPLAY=" + wide.name() });
+
+    // Drawn once: JUCE's first paint asks for its bounds again.
+    const auto window = managedWindowOn (screen, app);
+    ASSERT_NE (window, 0u);
+    ASSERT_TRUE (waitUntilDrawn (screen, window));
+
+    const auto frame = screen.frameExtents (window).value_or (juce::BorderSize<int>());
+    EXPECT_EQ (*screen.boundsOf (window), Rect (frame.getLeft(), frame.getTop(), 640, 580));
+
+    app.sendSignal (SIGTERM);
+    EXPECT_EQ (app.waitForExit (programExitTimeoutMs), std::optional<int> (0));
+}
+
 // Stored at the bottom right of a 3840 by 2160 desktop at scale 1, opened after the scale went to 2:
 // the desktop is 1920 by 1080 now, and the window comes back onto it, twice the size in pixels.
 TEST_F (WindowManagerTest, WindowStoredBeforeTheDesktopScaleDoubledOpensOnScreen)
@@ -123,15 +214,8 @@ TEST_F (WindowManagerTest, WindowStoredBeforeTheDesktopScaleDoubledOpensOnScreen
     ASSERT_TRUE (writeWindowPosition (home, "3521 1607 320 290 frame 20 1 5 1"));
     auto& app = start ({}, { "DISPLAY=" + large.name() });
 
-    WindowId window = 0;
-    ASSERT_TRUE (pollUntil (
-        [&]
-        {
-        const auto windows = screen.findWindows (mainWindowTitle, app.pid());
-        window = windows.size() == 1 ? windows.front() : 0;
-        return window != 0 && screen.frameExtents (window);
-        },
-        programStartTimeoutMs));
+    const auto window = managedWindowOn (screen, app);
+    ASSERT_NE (window, 0u);
 
     const auto bounds = *screen.boundsOf (window);
     EXPECT_EQ (bounds.getWidth(), 640);
@@ -140,6 +224,44 @@ TEST_F (WindowManagerTest, WindowStoredBeforeTheDesktopScaleDoubledOpensOnScreen
 
     app.sendSignal (SIGTERM);
     EXPECT_EQ (app.waitForExit (programExitTimeoutMs), std::optional<int> (0));
+}
+
+namespace
+{
+    // Ended, or ended and waiting for its parent to reap it.
+    bool hasGone (pid_t pid)
+    {
+        const auto stat = juce::File ("/proc/" + juce::String (pid) + "/stat").loadFileAsString();
+        return stat.isEmpty() || stat.fromLastOccurrenceOf (") ", false, false).startsWithChar ('Z');
+    }
+}
+
+// A window manager caught in its own SIGTERM handler (fluxbox, when the signal lands inside Xlib) never
+// ends by it. The stand-in ignores it, as does the program it started: stopping it ends both in time,
+// and the test goes on.
+TEST (WindowManagerStop, OneThatIgnoresTheEndSignalIsKilledWithWhatItStarted)
+{
+    const juce::TemporaryFile pidFile;
+    auto standIn = spawnQuietly ({ "sh", "-c", "trap '' TERM; sleep 60 & echo $! > \"$0\"; wait",
+                                   pidFile.getFile().getFullPathName().toStdString() },
+                                 {});
+    ASSERT_GT (standIn, 0);
+    const auto leader = standIn;
+    pid_t started = 0;
+    ASSERT_TRUE (pollUntil ([&] { return (started = pidFile.getFile().loadFileAsString().getIntValue()) > 0; }, 5000));
+
+    auto stopping = std::async (std::launch::async, [&standIn] { stopProcess (standIn, SIGTERM); });
+    const bool returned = stopping.wait_for (std::chrono::milliseconds (3 * endTimeoutMs)) == std::future_status::ready;
+    const bool reaped = ::waitpid (leader, nullptr, WNOHANG) < 0;
+    const bool startedGone = pollUntil ([&] { return hasGone (started); }, endTimeoutMs);
+
+    // Whatever is left goes now (its group lives on while a member does), so that the stop returns.
+    if (! reaped || ! startedGone)
+        ::kill (-leader, SIGKILL);
+
+    EXPECT_TRUE (returned) << "the stop still waits after " << 3 * endTimeoutMs << " ms";
+    EXPECT_TRUE (reaped) << "the stand-in was not reaped";
+    EXPECT_TRUE (startedGone) << "what it started still runs";
 }
 
 // JUCE makes a new native window each time "Always on top" changes. Ten changes in a row: the program
@@ -238,17 +360,13 @@ namespace launch
 {
     void PrintTo (WindowManagerKind kind, std::ostream* os)
     {
-        const char* names[] = { "openbox", "fluxbox", "icewm", "jwm" };
+        const char* names[] = { "openbox", "fluxbox", "icewm", "jwm", "metacity", "xfwm4", "i3" };
         *os << names[(int) kind];
     }
 }
 
 namespace
 {
-    juce::Point<int> sizeOf (const Rect& bounds)
-    {
-        return { bounds.getWidth(), bounds.getHeight() };
-    }
 
     // The size in a stored window state.
     juce::Point<int> storedSize (const juce::File& home)
@@ -258,34 +376,44 @@ namespace
         return { tokens[2].getIntValue(), tokens[3].getIntValue() };
     }
 
+    // A tiling window manager gives the window a size of its own, whatever the window or anyone asks.
+    bool tiles (WindowManagerKind kind)
+    {
+        return kind == WindowManagerKind::i3;
+    }
+
+    // Window managers that maximise a window or fill the screen with it past its limits, and take it out
+    // of that state when asked, giving back the size it had before.
+    bool letsGoOfTheState (WindowManagerKind kind)
+    {
+        return kind == WindowManagerKind::fluxbox || kind == WindowManagerKind::icewm;
+    }
+
     class EveryWindowManager : public WindowManagerTest,
                                public ::testing::WithParamInterface<WindowManagerKind>
     {
     protected:
         WindowManagerKind kind() const override { return GetParam(); }
 
-        // The window keeps its limits and the panel is drawn into its far corner, not the window's bare
-        // light grey.
         bool keepsTheLimitsDrawnAllOver (WindowId window)
         {
-            const auto size = sizeOf (boundsOf (window));
-            const auto corner = display.pixelAt (window, size - juce::Point<int> (3, 3));
-            return keepsTheLimits (size) && corner && corner->getBrightness() < 0.5f;
+            return keepsTheLimits (sizeOf (boundsOf (window))) && drawnForItsSize (window);
         }
 
         // Polls until the condition holds for the sizes the watched window took so far, and its size
-        // has not changed for half a second: a window that kept resizing itself never gets there. The
+        // has not changed for `quietMs`: a window that kept resizing itself never gets there. The
         // quiet counts from the last change seen, so a slow machine only makes the wait longer.
-        // `eachRound` runs first at every round.
+        // `eachRound` runs first at every round. Nothing else is sent to the program meanwhile: it
+        // follows the window manager on its own.
         ::testing::AssertionResult settles (WindowId window,
                                             const std::function<bool (const std::vector<juce::Point<int>>&)>& condition,
-                                            const std::function<void()>& eachRound = {})
+                                            const std::function<void()>& eachRound = {}, int quietMs = 500)
         {
             std::vector<juce::Point<int>> taken;
+            stateRequests = 0;
             auto lastChange = std::chrono::steady_clock::now();
 
-            const auto settled = pollWithNudges (
-                display, window,
+            const auto settled = pollUntil (
                 [&]
                 {
                 if (eachRound)
@@ -297,8 +425,9 @@ namespace
                         taken.push_back (*change.size);
                         lastChange = std::chrono::steady_clock::now();
                     }
+                    stateRequests += change.stateRequest ? 1 : 0;
                 }
-                const auto quiet = std::chrono::steady_clock::now() - lastChange >= std::chrono::milliseconds (500);
+                const auto quiet = std::chrono::steady_clock::now() - lastChange >= std::chrono::milliseconds (quietMs);
                 return quiet && condition (taken);
                 },
                 programStartTimeoutMs);
@@ -306,17 +435,28 @@ namespace
             if (settled)
                 return ::testing::AssertionSuccess();
 
+            // The last few sizes tell what happened; a window that kept resizing took hundreds.
+            constexpr size_t shown = 6;
             juce::String sizes;
-            for (const auto size : taken)
-                sizes << size.toString() << "; ";
-            return ::testing::AssertionFailure() << "the window at " << boundsOf (window).toString() << " after " << sizes;
+            for (auto size = taken.size() > shown ? taken.end() - shown : taken.begin(); size != taken.end(); ++size)
+                sizes << size->toString() << "; ";
+            return ::testing::AssertionFailure() << "the window at " << boundsOf (window).toString() << " after "
+                                                 << taken.size() << " sizes, ending " << sizes;
         }
+
+        // How many times the program asked the window manager to change the window's states during the
+        // last wait for it to settle.
+        int stateRequests = 0;
     };
 }
 
-// The user leaves the window at a size off the exact ratio; start after start, it comes back at that size.
+// Another program moves the window and gives it a size off the ratio: the window keeps the place and takes
+// a size within the ratio there. Start after start, it comes back at that size.
 TEST_P (EveryWindowManager, TheSizeTheUserLeftComesBackAtEveryStart)
 {
+    if (tiles (GetParam()))
+        GTEST_SKIP() << "the window manager decides the window's size";
+
     auto* app = &start();
     auto window = waitForMainWindow (*app);
     ASSERT_NE (window, 0u);
@@ -332,6 +472,8 @@ TEST_P (EveryWindowManager, TheSizeTheUserLeftComesBackAtEveryStart)
         if (sizeOf (boundsOf (window)) == first)
             display.moveAndResize (window, { 200, 150, 400, 300 });
         }));
+    // Brought within the ratio where the window manager put it.
+    EXPECT_EQ (boundsOf (window).getPosition(), juce::Point<int> (200, 150));
     closeAndExpectExit (*app, window);
 
     const auto left = storedSize (home);
@@ -354,6 +496,9 @@ TEST_P (EveryWindowManager, TheSizeTheUserLeftComesBackAtEveryStart)
 // below the minimum, start after start.
 TEST_P (EveryWindowManager, TheSmallestSizeComesBackAsItIs)
 {
+    if (tiles (GetParam()))
+        GTEST_SKIP() << "the window manager decides the window's size";
+
     ASSERT_TRUE (writeWindowPosition (home, "100 100 219 198"));
 
     for (int run = 1; run <= 2; ++run)
@@ -368,47 +513,68 @@ TEST_P (EveryWindowManager, TheSmallestSizeComesBackAsItIs)
     }
 }
 
-// Some window managers maximise or fill the screen past a window's limits: the window leaves such a
-// state, drawn all over within its limits, and stays so.
+// Some window managers maximise or fill the screen past a window's limits, some hold a window at any
+// size they like. Maximise and full screen, each asked twice, the second time once the window has been
+// still long enough for JUCE to drop its image (and ask for its bounds again at its next paint): every
+// time the window ends within its limits, or with the panel centred at its largest where the window
+// manager holds it larger, drawn for the size it has; a window manager that lets go of the state gives
+// the window back the size it had. What is stored at quit is where the panel was.
 TEST_P (EveryWindowManager, MaximisedOrFullScreenTheWindowKeepsItsLimits)
 {
+    auto& app = start();
+    const auto window = waitForMainWindow (app);
+    ASSERT_NE (window, 0u);
+    display.watchWindow (window);
+
     struct Step
     {
         const char* name;
-        std::function<void (WindowId)> request;
+        bool fullScreen, again;
     };
-    const Step steps[] = {
-        { "maximise", [&] (WindowId window) { display.requestMaximised (window, true); } },
-        { "full screen", [&] (WindowId window) { display.requestFullScreen (window, true); } },
-    };
-
-    for (const auto& step : steps)
+    for (const auto& step : { Step { "maximise", false, false }, Step { "maximise again", false, true },
+                              Step { "full screen", true, false }, Step { "full screen again", true, true } })
     {
         SCOPED_TRACE (step.name);
-        ASSERT_TRUE (newSession());
-        auto& app = start();
-        const auto window = waitForMainWindow (app);
-        ASSERT_NE (window, 0u);
-        const auto normal = sizeOf (boundsOf (window));
-        display.watchWindow (window);
-        step.request (window);
+        if (step.again)
+        {
+            ASSERT_TRUE (settles (
+                window, [] (const auto&) { return true; }, {}, 3500));
+        }
 
-        // The window manager acts, then the window answers, and then its size stays.
+        const auto before = boundsOf (window);
+        const bool inStateBefore = display.isMaximisedOrFullScreen (window);
+        const auto asked = std::chrono::steady_clock::now();
+        step.fullScreen ? display.requestFullScreen (window, true) : display.requestMaximised (window, true);
+
+        // The window manager acts (or, after a while, has let the request pass), then the window answers.
         ASSERT_TRUE (settles (window,
                               [&] (const auto& taken)
                               {
-            const auto acted = std::any_of (taken.begin(), taken.end(), [&] (auto size) { return size != normal; });
-            return acted && keepsTheLimitsDrawnAllOver (window);
+            const auto acted = ! taken.empty() || display.isMaximisedOrFullScreen (window) != inStateBefore
+                               || std::chrono::steady_clock::now() - asked > std::chrono::milliseconds (1500);
+            return acted && drawnForItsSize (window);
         }));
 
-        closeAndExpectExit (app, window);
-        EXPECT_TRUE (keepsTheLimits (storedSize (home))) << storedSize (home).toString();
+        // The window asks to leave a state once each time it is put in one, if at all.
+        EXPECT_LE (stateRequests, 1);
+        if (letsGoOfTheState (GetParam()))
+        {
+            EXPECT_EQ (stateRequests, 1);
+            EXPECT_EQ (sizeOf (boundsOf (window)), sizeOf (before));
+            EXPECT_FALSE (display.isMaximisedOrFullScreen (window));
+        }
     }
+
+    const auto panel = *panelIn (boundsOf (window)) + boundsOf (window).getPosition();
+    closeAndExpectExit (app, window);
+    EXPECT_EQ (storedWindowPosition (home).value_or ("").upToFirstOccurrenceOf (" frame", false, false), panel.toString());
+    EXPECT_TRUE (screen().contains (panel)) << panel.toString();
 }
 
 INSTANTIATE_TEST_SUITE_P (WindowManagers, EveryWindowManager,
                           ::testing::Values (WindowManagerKind::openbox, WindowManagerKind::fluxbox,
-                                             WindowManagerKind::icewm, WindowManagerKind::jwm),
+                                             WindowManagerKind::icewm, WindowManagerKind::jwm, WindowManagerKind::metacity,
+                                             WindowManagerKind::xfwm4, WindowManagerKind::i3),
                           [] (const auto& info)
                           {
     std::ostringstream name;

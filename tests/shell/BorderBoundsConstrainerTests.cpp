@@ -50,8 +50,10 @@ TEST_F (BorderBoundsConstrainerTest, MoveKeepsRequestedPlaceWhileSizeIsConstrain
         { { -30, 700, 100, 100 }, { 0, 0, 100, 100 }, { -30, 700, 219, 198 } },
         // A size as near the ratio as a window manager settled it stays, whatever the previous bounds (here
         // the panel's design size, as when a stored state is restored): rounding it again from its height
-        // would give 398 wide, a pixel lost at every start.
-        { { 200, 150, 400, 361 }, { 0, 0, 380, 290 }, { 200, 150, 400, 361 } },
+        // would give 399 wide, a pixel lost at every start.
+        { { 200, 150, 400, 362 }, { 0, 0, 380, 290 }, { 200, 150, 400, 362 } },
+        // A pixel wider than the range (stored so by an earlier version): brought within it, once.
+        { { 200, 150, 400, 361 }, { 0, 0, 380, 290 }, { 200, 150, 398, 361 } },
     };
 
     for (const auto& c : cases)
@@ -63,15 +65,59 @@ TEST_F (BorderBoundsConstrainerTest, MoveKeepsRequestedPlaceWhileSizeIsConstrain
 
 TEST_F (BorderBoundsConstrainerTest, SizesAtTheRatioAsNearlyAsWholePixelsAllowFit)
 {
-    // At the smallest height both nearest widths; a pixel further from the range a window manager is
-    // told, where it may round (400 by 361, 453 by 409), but not two.
+    // At the smallest height both nearest widths; nothing past the half pixel, where a window manager
+    // rounding one side lands (400 by 361 from fluxbox, 639 by 577 from icewm, 453 by 409 from marco).
     for (const auto size : { Size (320, 290), Size (219, 198), Size (640, 580), Size (500, 453), Size (500, 454),
-                             Size (352, 319), Size (400, 361), Size (453, 409) })
+                             Size (352, 319), Size (400, 362), Size (449, 406) })
         EXPECT_TRUE (BorderBoundsConstrainer::fits (constrainer, size)) << size.toString();
 
-    for (const auto size : { Size (218, 198), Size (219, 197), Size (641, 580), Size (640, 581), Size (500, 456),
-                             Size (500, 450), Size (1000, 300), Size (380, 290) })
+    for (const auto size :
+         { Size (218, 198), Size (219, 197), Size (641, 580), Size (640, 581), Size (500, 456), Size (500, 450),
+           Size (1000, 300), Size (380, 290), Size (400, 361), Size (639, 577), Size (453, 409), Size (505, 456) })
         EXPECT_FALSE (BorderBoundsConstrainer::fits (constrainer, size)) << size.toString();
+}
+
+TEST_F (BorderBoundsConstrainerTest, EverySizeIsBroughtWithinTheRuleOnce)
+{
+    // Set or dragged from any size: what comes out fits, and stays as it is when set again.
+    for (int height = 100; height <= 700; ++height)
+        for (int width = 100; width <= 800; width += 7)
+            for (const bool dragged : { false, true })
+            {
+                const Rect previous (0, 0, 320, 290);
+                const auto once = check (constrainer, { 0, 0, width, height }, previous, { false, false, dragged, dragged });
+                ASSERT_TRUE (BorderBoundsConstrainer::fits (constrainer, { once.getWidth(), once.getHeight() }))
+                    << width << " by " << height << " gave " << once.toString();
+                ASSERT_EQ (check (constrainer, once, previous), once) << width << " by " << height;
+            }
+}
+
+TEST_F (BorderBoundsConstrainerTest, LargestSizeWithinAnArea)
+{
+    struct Case
+    {
+        Size available, expected;
+    };
+    const Case cases[] = {
+        { { 1276, 760 }, { 640, 580 } },   // a tiled window on a large screen
+        { { 400, 362 }, { 400, 362 } },    // fits already
+        { { 1000, 300 }, { 331, 300 } },   // the height decides; the widest that fits at it
+        { { 300, 1000 }, { 300, 272 } },   // the width decides
+        { { 401, 361 }, { 399, 361 } },    // a pixel too wide
+        { { 100, 100 }, { 219, 198 } },    // smaller than any: the smallest
+    };
+
+    for (const auto& c : cases)
+        EXPECT_EQ (BorderBoundsConstrainer::largestWithin (constrainer, c.available), c.expected) << c.available.toString();
+
+    // Whatever the area, what comes out fits, and within it wherever the area has room for the smallest.
+    for (int height = 198; height <= 800; height += 3)
+        for (int width = 219; width <= 900; width += 5)
+        {
+            const auto size = BorderBoundsConstrainer::largestWithin (constrainer, { width, height });
+            ASSERT_TRUE (BorderBoundsConstrainer::fits (constrainer, size)) << width << " by " << height;
+            ASSERT_TRUE (size.x <= width && size.y <= height) << width << " by " << height << " gave " << size.toString();
+        }
 }
 
 TEST_F (BorderBoundsConstrainerTest, ResizeStaysCentredOnPreviousBounds)

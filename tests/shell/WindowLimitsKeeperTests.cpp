@@ -25,7 +25,7 @@ namespace
     };
 }
 
-TEST_F (WindowLimitsKeeperTest, ABoundsBroughtBackKeepsThePreviousCentreWithTheFrameOnTop)
+TEST_F (WindowLimitsKeeperTest, BoundsBroughtBackKeepTheirPlaceWithTheFrameOnTop)
 {
     struct Case
     {
@@ -34,16 +34,14 @@ TEST_F (WindowLimitsKeeperTest, ABoundsBroughtBackKeepsThePreviousCentreWithTheF
     };
 
     const Case cases[] = {
-        // No frame: 1000 by 300 becomes 640 by 580 about the centre of (352, 239, 320, 290).
-        { {}, { 352, 239, 1000, 300 }, { 352, 239, 320, 290 }, { 192, 94, 640, 580 } },
-        // Too small: 219 by 198, about the centre of the 640 by 580 window.
-        { {}, { 192, 94, 100, 100 }, { 192, 94, 640, 580 }, { 403, 285, 219, 198 } },
-        // With a frame of 20 above and 2 elsewhere, the limits bind the content; the centre is the outer
-        // one: previous outer (98, 80, 324, 312), new outer 644 by 602 at (98 + 162 - 322, 80 + 156 - 301).
-        { { 20, 2, 2, 2 }, { 100, 100, 1000, 300 }, { 100, 100, 320, 290 }, { -60, -45, 640, 580 } },
-        // Off the ratio only: the content's 400 wide asks for 362.5 high, which JUCE rounds to the even
-        // 362; new outer 404 by 384 at (98 + 162 - 202, 80 + 156 - 192).
-        { { 20, 2, 2, 2 }, { 100, 100, 400, 300 }, { 100, 100, 320, 290 }, { 60, 64, 400, 362 } },
+        // No frame: 1000 by 300 becomes 640 by 580 where it was.
+        { {}, { 352, 239, 1000, 300 }, { 352, 239, 320, 290 }, { 352, 239, 640, 580 } },
+        // Too small: 219 by 198.
+        { {}, { 192, 94, 100, 100 }, { 192, 94, 640, 580 }, { 192, 94, 219, 198 } },
+        // With a frame of 20 above and 2 elsewhere, the limits bind the content, which stays in place.
+        { { 20, 2, 2, 2 }, { 100, 100, 1000, 300 }, { 100, 100, 320, 290 }, { 100, 100, 640, 580 } },
+        // Off the ratio only: the content's 400 wide asks for 362.5 high, which JUCE rounds to the even 362.
+        { { 20, 2, 2, 2 }, { 200, 150, 400, 300 }, { 100, 100, 320, 290 }, { 200, 150, 400, 362 } },
     };
 
     for (const auto& c : cases)
@@ -54,7 +52,84 @@ TEST_F (WindowLimitsKeeperTest, ABoundsBroughtBackKeepsThePreviousCentreWithTheF
     }
 }
 
-TEST_F (WindowLimitsKeeperTest, HintsGiveTheLimitsInPhysicalPixelsAndARangeOfRatiosThatHoldsEverySizeAskedFor)
+namespace
+{
+    using Answer = WindowLimitsKeeper::Answers::Answer;
+    constexpr int vertically = SizingStates::maximisedVertically, horizontally = SizingStates::maximisedHorizontally,
+                  fullScreen = SizingStates::fullScreen;
+
+    // One size the window is given, with the states the window manager publishes, and what the window does.
+    struct Given
+    {
+        Size size;
+        int states;
+        Answer answer;
+        int statesToLeave = 0;
+    };
+
+    void expectAnswers (std::initializer_list<Given> sequence, bool jucesFullScreen = false)
+    {
+        WindowLimitsKeeper::Answers answers;
+        int index = 0;
+        for (const auto& given : sequence)
+        {
+            const auto fits = given.size.x <= 640 && given.size.y <= 580 && given.size.x >= 219 && given.size.y >= 198;
+            const auto step = answers.to (given.size, fits, given.states, jucesFullScreen);
+            EXPECT_EQ (step.answer, given.answer) << "size " << index << ": " << given.size.toString();
+            EXPECT_EQ (step.states, given.statesToLeave) << "size " << index << ": " << given.size.toString();
+            ++index;
+        }
+    }
+}
+
+TEST (WindowLimitsKeeperAnswers, AStateIsLeftOnceEachTimeTheWindowIsPutInIt)
+{
+    // fluxbox maximises one way, then the other, publishing its states after the sizes, and takes the
+    // window out of them one at a time; then the user maximises again.
+    expectAnswers ({ { { 320, 756 }, vertically, Answer::leaveStates, vertically },
+                     { { 1280, 758 }, vertically | horizontally, Answer::leaveStates, horizontally },
+                     { { 1280, 758 }, vertically | horizontally, Answer::none },
+                     { { 1278, 290 }, vertically | horizontally, Answer::none },
+                     { { 320, 290 }, horizontally, Answer::none },
+                     { { 1280, 758 }, vertically | horizontally, Answer::leaveStates, vertically | horizontally },
+                     { { 1278, 290 }, horizontally, Answer::none },
+                     { { 320, 290 }, 0, Answer::none } });
+
+    // Out of one state and back in it before the window is out of the other: that one is left again.
+    expectAnswers ({ { { 1280, 758 }, vertically | horizontally, Answer::leaveStates, vertically | horizontally },
+                     { { 1278, 290 }, horizontally, Answer::none },
+                     { { 1280, 758 }, vertically | horizontally, Answer::leaveStates, vertically } });
+
+    // A window manager that keeps the window in full screen whatever it is asked is asked once.
+    expectAnswers ({ { { 1280, 800 }, fullScreen, Answer::leaveStates, fullScreen },
+                     { { 1280, 800 }, fullScreen, Answer::none },
+                     { { 1024, 768 }, fullScreen, Answer::none } });
+}
+
+TEST (WindowLimitsKeeperAnswers, SizesThatComeWhileAStateIsLeftAreLeftAlone)
+{
+    // awesome takes the state off before it gives the size back; a later full screen is a new one.
+    expectAnswers ({ { { 1280, 800 }, fullScreen, Answer::leaveStates, fullScreen },
+                     { { 1280, 800 }, 0, Answer::none },
+                     { { 320, 290 }, 0, Answer::none },
+                     { { 1280, 800 }, fullScreen, Answer::leaveStates, fullScreen } });
+
+    // JUCE's own full screen is left through JUCE, whether or not the window manager publishes it yet.
+    expectAnswers ({ { { 1280, 763 }, 0, Answer::leaveStates } }, true);
+}
+
+TEST (WindowLimitsKeeperAnswers, ASizeOutsideTheLimitsIsAskedWithinThemOnce)
+{
+    // A tiling window manager gives the same size back, and later another, held as well.
+    expectAnswers ({ { { 1020, 748 }, 0, Answer::bringWithin },
+                     { { 1020, 748 }, 0, Answer::none },
+                     { { 1020, 600 }, 0, Answer::bringWithin },
+                     { { 1020, 600 }, 0, Answer::none },
+                     { { 400, 362 }, 0, Answer::none },
+                     { { 1020, 600 }, 0, Answer::bringWithin } });
+}
+
+TEST_F (WindowLimitsKeeperTest, HintsGiveTheLimitsInPhysicalPixelsAndTheRangeOfRatiosTheWindowKeeps)
 {
     for (const double scale : { 1.0, 2.0 })
     {
@@ -70,26 +145,11 @@ TEST_F (WindowLimitsKeeperTest, HintsGiveTheLimitsInPhysicalPixelsAndARangeOfRat
                && (juce::int64) size.x * hints.maximumAspect.y <= (juce::int64) size.y * hints.maximumAspect.x;
     };
 
-    // Whatever size the window asks for, set or dragged, from one too wide or too tall, the window
-    // manager takes as it is: it never rounds it again.
-    for (int height = 150; height <= 700; ++height)
-        for (const int width : { height / 2, height * 2 })
-            for (const bool dragged : { false, true })
-            {
-                Rect bounds (0, 0, width, height);
-                constrainer.checkBounds (bounds, { 0, 0, 320, 290 }, { 0, 0, 1920, 1080 }, false, false, dragged, dragged);
-                ASSERT_TRUE (inRange ({ bounds.getWidth(), bounds.getHeight() })) << bounds.toString();
-            }
-
-    // Whatever size the window manager settles on in that range, the window keeps.
+    // One rule: within the limits, a size fits exactly when the window manager is told it may have it.
     for (int height = 198; height <= 580; ++height)
         for (int width = 219; width <= 640; ++width)
-        {
-            if (inRange ({ width, height }))
-            {
-                ASSERT_TRUE (BorderBoundsConstrainer::fits (constrainer, { width, height })) << width << " by " << height;
-            }
-        }
+            ASSERT_EQ (BorderBoundsConstrainer::fits (constrainer, { width, height }), inRange ({ width, height }))
+                << width << " by " << height;
 
     // Without a ratio the hints carry none.
     constrainer.setFixedAspectRatio (0.0);
