@@ -4,6 +4,8 @@
 
 #include "X11Properties.h"
 
+#include <algorithm>
+
 std::vector<long> longsOf (::Display* display, ::Window window, Atom property, Atom type, long maxItems)
 {
     Atom actualType = None;
@@ -34,6 +36,22 @@ std::vector<long> longsOf (::Display* display, ::Window window, Atom property, A
     return windowSystem != nullptr ? windowSystem->getDisplay() : nullptr;
 }
 
+bool windowManagerSupports (::Display* display, Atom feature)
+{
+    const Atom supported = XInternAtom (display, "_NET_SUPPORTED", True);
+    const auto atoms = longsOf (display, DefaultRootWindow (display), supported, XA_ATOM, 4096);
+    return feature != None && std::find (atoms.begin(), atoms.end(), (long) feature) != atoms.end();
+}
+
+std::optional<juce::BorderSize<int>> frameExtentsOf (::Display* display, ::Window window)
+{
+    // left, right, top, bottom
+    const auto sides = longsOf (display, window, XInternAtom (display, "_NET_FRAME_EXTENTS", True), XA_CARDINAL, 4);
+    if (sides.size() != 4)
+        return std::nullopt;
+    return juce::BorderSize<int> ((int) sides[2], (int) sides[0], (int) sides[3], (int) sides[1]);
+}
+
 void sendToWindowManager (::Display* display, ::Window window, Atom messageType, const std::array<long, 4>& data)
 {
     XEvent event {};
@@ -45,4 +63,17 @@ void sendToWindowManager (::Display* display, ::Window window, Atom messageType,
         event.xclient.data.l[i] = data[i];
 
     XSendEvent (display, DefaultRootWindow (display), False, SubstructureRedirectMask | SubstructureNotifyMask, &event);
+}
+
+std::optional<juce::Rectangle<int>> rootBoundsOf (::Display* display, ::Window window)
+{
+    ::Window root = 0, child = 0;
+    int x = 0, y = 0;
+    unsigned int width = 0, height = 0, border = 0, depth = 0;
+
+    if (XGetGeometry (display, window, &root, &x, &y, &width, &height, &border, &depth) == 0
+        || XTranslateCoordinates (display, window, root, 0, 0, &x, &y, &child) == 0)
+        return std::nullopt;
+
+    return juce::Rectangle<int> (x, y, (int) width, (int) height);
 }

@@ -1,9 +1,10 @@
 // Reading a window's X properties of 32-bit items (cardinals, atoms), as the window manager publishes
-// them, and asking the window manager for something about a window. Include after JUCE's X headers, as
-// the X11 files here do.
+// them, where a window really stands, and asking the window manager for something about a window.
+// Include after JUCE's X headers, as the X11 files here do.
 #pragma once
 
 #include <array>
+#include <optional>
 #include <vector>
 
 // JUCE's connection to the X server, or null when it has none open (no window yet, or no display).
@@ -13,6 +14,18 @@
 // property is missing (None included) or of another kind. The caller holds JUCE's X lock.
 std::vector<long> longsOf (::Display* display, ::Window window, Atom property, Atom type, long maxItems);
 
+// Whether the window manager lists `feature` among those it supports (_NET_SUPPORTED). The caller holds
+// JUCE's X lock.
+bool windowManagerSupports (::Display* display, Atom feature);
+
+// The window's frame as the window manager reports it (_NET_FRAME_EXTENTS), in physical pixels; nothing
+// before it does. The caller holds JUCE's X lock.
+std::optional<juce::BorderSize<int>> frameExtentsOf (::Display* display, ::Window window);
+
 // A client message about `window` to the window manager, through the root window as the EWMH asks.
 // The caller holds JUCE's X lock.
 void sendToWindowManager (::Display* display, ::Window window, Atom messageType, const std::array<long, 4>& data = {});
+
+// Where the window's own area stands on the screen, frame left out, and its size, in physical pixels, as
+// the X server has it now; nothing once the window is gone. The caller holds JUCE's X lock.
+std::optional<juce::Rectangle<int>> rootBoundsOf (::Display* display, ::Window window);
