@@ -3,7 +3,11 @@
 #include <cstdlib>
 
 WindowPlaceSettler::WindowPlaceSettler (juce::Point<int> w, juce::Point<int> shift, double nowMs)
-    : wanted (w), knownShift (shift), asked (w + shift), startMs (nowMs), stillSinceMs (nowMs)
+    : wanted (w),
+      knownShift (shift),
+      asked (w + shift),
+      startMs (nowMs),
+      stillSinceMs (nowMs)
 {}
 
 WindowPlaceSettler::Action WindowPlaceSettler::look (juce::Point<int> place, bool managed, double nowMs)

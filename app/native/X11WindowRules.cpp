@@ -103,18 +103,14 @@ struct X11WindowRulesTable
         if (rules->isSettling() && (width != rules->lastPlace->width || height != rules->lastPlace->height))
             rules->settler->stop();
 
-        if (! rules->isSettling())
+        if (const auto frame = peer->getFrameSizeIfPresent())
         {
-            if (const auto frame = peer->getFrameSizeIfPresent())
-            {
-                const auto physical = frame->multipliedBy (peer->getPlatformScaleFactor());
-                x += physical.getLeft();
-                y += physical.getTop();
-            }
-
-            rules->lastPlace = { x, y, width, height };
+            const auto physical = frame->multipliedBy (peer->getPlatformScaleFactor());
+            x += physical.getLeft();
+            y += physical.getTop();
         }
 
+        rules->lastPlace = { x, y, width, height };
         const auto asked = rules->placeToAsk();
         table.jucesMoveResize (display, window, asked.x, asked.y, width, height);
     }
@@ -307,6 +303,8 @@ void X11WindowRules::settle (juce::ComponentPeer& peer)
         {
             requestShift = settler->shift().value_or (requestShift);
             settler.reset();
+            lastPlace->x = place->getX();
+            lastPlace->y = place->getY();
 
             // JUCE's bounds are what the window's state is stored from: if the last place JUCE read is
             // not where the window stands, it reads it again.

@@ -45,10 +45,12 @@ public:
     // (_NET_REQUEST_FRAME_EXTENTS), waiting at most `timeoutMs`; nothing without such a window manager.
     std::optional<juce::BorderSize<int>> requestFrameSize (int timeoutMs) const;
 
+    // Whether the native window last shown is still being brought to the place it was shown at.
+    bool isSettling() const noexcept { return settler && ! settler->isDone(); }
+
 private:
     friend struct X11WindowRulesTable;
 
-    bool isSettling() const noexcept { return settler && ! settler->isDone(); }
     // Where a request for the last place goes: the place being settled, else that place with the
     // window manager's shift taken off.
     juce::Point<int> placeToAsk() const;
