@@ -7,6 +7,9 @@
 #include "ProgramFixture.h"
 
 #include <csignal>
+#include <future>
+
+#include <sys/wait.h>
 
 namespace
 {
@@ -42,7 +45,7 @@ namespace
                 {
                 const auto windows = display.findWindows (mainWindowTitle, app.pid());
                 found = windows.size() == 1 ? windows.front() : 0;
-                return (found != 0 && display.frameExtents (found)) || ! app.isRunning();
+                return (found != 0 && display.isManaged (found)) || ! app.isRunning();
                 },
                 programStartTimeoutMs);
 
@@ -142,6 +145,44 @@ TEST_F (WindowManagerTest, WindowStoredBeforeTheDesktopScaleDoubledOpensOnScreen
     EXPECT_EQ (app.waitForExit (programExitTimeoutMs), std::optional<int> (0));
 }
 
+namespace
+{
+    // Ended, or ended and waiting for its parent to reap it.
+    bool hasGone (pid_t pid)
+    {
+        const auto stat = juce::File ("/proc/" + juce::String (pid) + "/stat").loadFileAsString();
+        return stat.isEmpty() || stat.fromLastOccurrenceOf (") ", false, false).startsWithChar ('Z');
+    }
+}
+
+// A window manager caught in its own SIGTERM handler (fluxbox, when the signal lands inside Xlib) never
+// ends by it. The stand-in ignores it, as does the program it started: stopping it ends both in time,
+// and the test goes on.
+TEST (WindowManagerStop, OneThatIgnoresTheEndSignalIsKilledWithWhatItStarted)
+{
+    const juce::TemporaryFile pidFile;
+    auto standIn = spawnQuietly ({ "sh", "-c", "trap '' TERM; sleep 60 & echo $! > \"$0\"; wait",
+                                   pidFile.getFile().getFullPathName().toStdString() },
+                                 {});
+    ASSERT_GT (standIn, 0);
+    const auto leader = standIn;
+    pid_t started = 0;
+    ASSERT_TRUE (pollUntil ([&] { return (started = pidFile.getFile().loadFileAsString().getIntValue()) > 0; }, 5000));
+
+    auto stopping = std::async (std::launch::async, [&standIn] { stopProcess (standIn, SIGTERM); });
+    const bool returned = stopping.wait_for (std::chrono::milliseconds (3 * endTimeoutMs)) == std::future_status::ready;
+    const bool reaped = ::waitpid (leader, nullptr, WNOHANG) < 0;
+    const bool startedGone = pollUntil ([&] { return hasGone (started); }, endTimeoutMs);
+
+    // Whatever is left goes now (its group lives on while a member does), so that the stop returns.
+    if (! reaped || ! startedGone)
+        ::kill (-leader, SIGKILL);
+
+    EXPECT_TRUE (returned) << "the stop still waits after " << 3 * endTimeoutMs << " ms";
+    EXPECT_TRUE (reaped) << "the stand-in was not reaped";
+    EXPECT_TRUE (startedGone) << "what it started still runs";
+}
+
 // JUCE makes a new native window each time "Always on top" changes. Ten changes in a row: the program
 // lives on, the window manager keeps it above others every other time, and it never moves.
 TEST_F (WindowManagerTest, AlwaysOnTopKeepsTheWindowExactlyInPlace)
@@ -238,7 +279,7 @@ namespace launch
 {
     void PrintTo (WindowManagerKind kind, std::ostream* os)
     {
-        const char* names[] = { "openbox", "fluxbox", "icewm", "jwm" };
+        const char* names[] = { "openbox", "fluxbox", "icewm", "jwm", "metacity", "xfwm4", "i3" };
         *os << names[(int) kind];
     }
 }
@@ -306,10 +347,13 @@ namespace
             if (settled)
                 return ::testing::AssertionSuccess();
 
+            // The last few sizes tell what happened; a window that kept resizing took hundreds.
+            constexpr size_t shown = 6;
             juce::String sizes;
-            for (const auto size : taken)
-                sizes << size.toString() << "; ";
-            return ::testing::AssertionFailure() << "the window at " << boundsOf (window).toString() << " after " << sizes;
+            for (auto size = taken.size() > shown ? taken.end() - shown : taken.begin(); size != taken.end(); ++size)
+                sizes << size->toString() << "; ";
+            return ::testing::AssertionFailure() << "the window at " << boundsOf (window).toString() << " after "
+                                                 << taken.size() << " sizes, ending " << sizes;
         }
     };
 }

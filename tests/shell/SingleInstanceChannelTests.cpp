@@ -404,6 +404,8 @@ TEST_F (SingleInstanceChannelTest, OtherUserCannotReachIt)
         const pid_t child = ::fork();
         if (child == 0)
         {
+            // A channel that holds the connection without an answer ends the child, not the wait below.
+            ::alarm (10);
             if (::setgroups (0, nullptr) != 0 || ::setgid (65534) != 0 || ::setuid (65534) != 0)
                 ::_exit (3);
 

@@ -6,8 +6,11 @@
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
 
+#include <algorithm>
 #include <csignal>
 #include <fstream>
+
+#include <sys/stat.h>
 
 namespace launch
 {
@@ -97,6 +100,15 @@ namespace launch
                 XFree (data);
 
             return result;
+        }
+
+        // Whether a property of atoms (the features a window manager supports, a window's states) holds
+        // this one.
+        bool lists (::Display* display, Window window, const char* property, const char* atom)
+        {
+            const auto atoms = longsOf (display, window, property, XA_ATOM);
+            const auto wanted = (long) XInternAtom (display, atom, False);
+            return atoms && std::find (atoms->begin(), atoms->end(), wanted) != atoms->end();
         }
 
         std::optional<pid_t> windowPid (::Display* display, Window window)
@@ -373,11 +385,20 @@ namespace launch
         return juce::BorderSize<int> ((int) (*sides)[2], (int) (*sides)[0], (int) (*sides)[3], (int) (*sides)[1]);
     }
 
+    bool Display::isManaged (WindowId window) const
+    {
+        auto* display = x (handle);
+        const auto state = longsOf (display, window, "WM_STATE", XInternAtom (display, "WM_STATE", False));
+        if (! state || state->empty() || state->front() != NormalState)
+            return false;
+
+        return ! lists (display, DefaultRootWindow (display), "_NET_SUPPORTED", "_NET_FRAME_EXTENTS")
+               || frameExtents (window).has_value();
+    }
+
     bool Display::isKeptAbove (WindowId window) const
     {
-        const auto states = longsOf (x (handle), window, "_NET_WM_STATE", XA_ATOM);
-        const auto above = (long) XInternAtom (x (handle), "_NET_WM_STATE_ABOVE", False);
-        return states && std::find (states->begin(), states->end(), above) != states->end();
+        return lists (x (handle), window, "_NET_WM_STATE", "_NET_WM_STATE_ABOVE");
     }
 
     //==============================================================================
@@ -525,9 +546,60 @@ namespace launch
                     return { "icewm" };
                 case WindowManagerKind::jwm:
                     return { "jwm" };
+                case WindowManagerKind::metacity:
+                    return { "metacity" };
+                case WindowManagerKind::xfwm4:
+                    // It reads its settings from xfconfd, which only a session bus starts: one of its own,
+                    // in its group, so that stopping it ends the bus and the settings daemon too.
+                    return { "dbus-run-session", "--", "xfwm4" };
+                case WindowManagerKind::i3:
+                {
+                    // Its own settings, with no bar and no program started: nothing else opens.
+                    const auto config = folder.getChildFile ("i3-config");
+                    if (! config.replaceWithText ("# i3 config file (v4)\nfont pango:monospace 8\n"))
+                        return {};
+                    return { "i3", "-c", config.getFullPathName().toStdString() };
+                }
             }
 
             return {};
+        }
+
+        // Everything a window manager keeps or looks for stays in its folder: its settings (GNOME's held
+        // in memory, from their defaults), caches and sockets. No session bus answers (xfwm4 brings its
+        // own), so none is started for the display and left behind.
+        juce::StringArray windowManagerEnvironment (const juce::String& displayName, const juce::File& folder)
+        {
+            const auto runtime = folder.getChildFile ("run");
+            if (! runtime.createDirectory() || ::chmod (runtime.getFullPathName().toRawUTF8(), 0700) != 0)
+                return {};
+
+            const auto path = folder.getFullPathName();
+            return { "DISPLAY=" + displayName,
+                     "HOME=" + path,
+                     "XDG_CONFIG_HOME=" + path,
+                     "XDG_CACHE_HOME=" + path + "/cache",
+                     "XDG_DATA_HOME=" + path + "/data",
+                     "XDG_RUNTIME_DIR=" + runtime.getFullPathName(),
+                     "DBUS_SESSION_BUS_ADDRESS=unix:path=" + path + "/no-bus",
+                     "GSETTINGS_BACKEND=memory",
+                     "NO_AT_BRIDGE=1" };
+        }
+
+        // It holds the root's redirection (only one client can: that is managing the screen) and says
+        // what it supports, and the work area once it has one, if it keeps one at all (i3 keeps none).
+        bool managesTheScreen (::Display* display)
+        {
+            const auto root = DefaultRootWindow (display);
+            XWindowAttributes attributes {};
+            if (XGetWindowAttributes (display, root, &attributes) == 0
+                || (attributes.all_event_masks & SubstructureRedirectMask) == 0
+                || ! longsOf (display, root, "_NET_SUPPORTING_WM_CHECK", XA_WINDOW))
+                return false;
+
+            return longsOf (display, root, "_NET_SUPPORTED", XA_ATOM)
+                   && (! lists (display, root, "_NET_SUPPORTED", "_NET_WORKAREA")
+                       || longsOf (display, root, "_NET_WORKAREA", XA_CARDINAL));
         }
     }
 
@@ -536,19 +608,12 @@ namespace launch
     {
         const auto command = configFolder.createDirectory() ? windowManagerCommand (kind, configFolder, workAreaTop)
                                                             : std::vector<std::string>();
-        if (command.empty())
+        const auto environment = windowManagerEnvironment (displayName, configFolder);
+        if (command.empty() || environment.isEmpty())
             return;
 
-        processId = spawnQuietly (command, { "DISPLAY=" + displayName, "HOME=" + configFolder.getFullPathName(),
-                                             "XDG_CONFIG_HOME=" + configFolder.getFullPathName() });
-
-        managing = processId > 0
-                   && waitForOwner (displayName,
-                                    [] (::Display* d)
-                                    {
-            return longsOf (d, DefaultRootWindow (d), "_NET_SUPPORTING_WM_CHECK", XA_WINDOW).has_value()
-                   && longsOf (d, DefaultRootWindow (d), "_NET_WORKAREA", XA_CARDINAL).has_value();
-                      });
+        processId = spawnQuietly (command, environment);
+        managing = processId > 0 && waitForOwner (displayName, managesTheScreen);
     }
 
     WindowManager::~WindowManager()

@@ -128,11 +128,11 @@ namespace launch
         if (started() && isRunning())
         {
             ::kill (processId, SIGKILL);
-            reap (true);
+            waitForExit (endTimeoutMs);
         }
     }
 
-    bool AppProcess::reap (bool block)
+    bool AppProcess::reap()
     {
         if (exitCode.has_value())
             return true;
@@ -140,7 +140,7 @@ namespace launch
         int status = 0;
         pid_t result;
         do
-            result = ::waitpid (processId, &status, block ? 0 : WNOHANG);
+            result = ::waitpid (processId, &status, WNOHANG);
         while (result < 0 && errno == EINTR);
 
         if (result != processId)
@@ -152,7 +152,7 @@ namespace launch
 
     bool AppProcess::isRunning()
     {
-        return started() && ! reap (false);
+        return started() && ! reap();
     }
 
     std::optional<int> AppProcess::waitForExit (int timeoutMs)
@@ -194,12 +194,42 @@ namespace launch
         posix_spawn_file_actions_addopen (&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
         posix_spawn_file_actions_adddup2 (&actions, STDOUT_FILENO, STDERR_FILENO);
 
+        // Its own group, so that stopping it reaches whatever it starts.
+        posix_spawnattr_t attributes;
+        posix_spawnattr_init (&attributes);
+        posix_spawnattr_setpgroup (&attributes, 0);
+        posix_spawnattr_setflags (&attributes, POSIX_SPAWN_SETPGROUP);
+
         pid_t child = -1;
-        if (posix_spawnp (&child, args.front().c_str(), &actions, nullptr, argvPointers.data(), envPointers.data()) != 0)
+        if (posix_spawnp (&child, args.front().c_str(), &actions, &attributes, argvPointers.data(), envPointers.data()) != 0)
             child = -1;
 
+        posix_spawnattr_destroy (&attributes);
         posix_spawn_file_actions_destroy (&actions);
         return child;
+    }
+
+    namespace
+    {
+        // Whether a child has ended (or is no child of ours), leaving it unreaped: until it is reaped,
+        // neither its number nor that of a group it leads can be taken by another process.
+        bool hasEnded (pid_t pid)
+        {
+            siginfo_t info {};
+            int result;
+            do
+                result = ::waitid (P_PID, (id_t) pid, &info, WEXITED | WNOHANG | WNOWAIT);
+            while (result < 0 && errno == EINTR);
+
+            return result != 0 || info.si_pid == pid;
+        }
+
+        // The signal to the process and to the group it leads, if it leads one.
+        void signalWithGroup (pid_t pid, int signal)
+        {
+            ::kill (pid, signal);
+            ::kill (-pid, signal);
+        }
     }
 
     void stopProcess (pid_t& processId, int signal)
@@ -207,9 +237,16 @@ namespace launch
         if (processId <= 0)
             return;
 
-        ::kill (processId, signal);
+        // A window manager may never end on SIGTERM (fluxbox deadlocks when it lands inside Xlib), and
+        // what a helper started (a session bus and the services it ran) may outlive it: the group is
+        // killed once the process has ended or the time to end is up.
+        signalWithGroup (processId, signal);
+        pollUntil ([processId] { return hasEnded (processId); }, endTimeoutMs);
+        signalWithGroup (processId, SIGKILL);
+        pollUntil ([processId] { return hasEnded (processId); }, endTimeoutMs);
+
         int status = 0;
-        while (::waitpid (processId, &status, 0) < 0 && errno == EINTR) {}
+        while (::waitpid (processId, &status, WNOHANG) < 0 && errno == EINTR) {}
         processId = -1;
     }
 

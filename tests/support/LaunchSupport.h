@@ -19,6 +19,9 @@ namespace launch
     // Polls every 20 ms until the condition holds or the timeout passes; returns whether it held.
     bool pollUntil (const std::function<bool()>& condition, int timeoutMs);
 
+    // How long a process the helpers stop may take to end before it is killed, and then to go.
+    constexpr int endTimeoutMs = 2000;
+
     //==============================================================================
     // Where the program's standard error goes: to the log with its output, or into a pipe whose reader
     // has already gone, as after `TolvaUSB 2>&1 | true`.
@@ -31,7 +34,7 @@ namespace launch
     // The program run as a child process, with HOME and XDG_RUNTIME_DIR replaced (XDG_CONFIG_HOME is
     // dropped so the settings land under HOME; an empty runtimeDir leaves XDG_RUNTIME_DIR unset).
     // Output goes to the given log file. It starts with SIGPIPE's default action, as a shell starts it.
-    // Killed if still running when destroyed.
+    // Killed if still running when destroyed (and left unreaped if even that does not end it in time).
     class AppProcess
     {
     public:
@@ -54,7 +57,7 @@ namespace launch
         void sendSignal (int signal);
 
     private:
-        bool reap (bool block);
+        bool reap();
 
         pid_t processId = -1;
         std::optional<int> exitCode;
@@ -122,6 +125,9 @@ namespace launch
 
         // The window's frame as the window manager reports it (_NET_FRAME_EXTENTS).
         std::optional<juce::BorderSize<int>> frameExtents (WindowId window) const;
+        // Whether a window manager has taken the window in: it marks it shown (WM_STATE) and has reported
+        // its frame, if it reports frames at all (i3 does not).
+        bool isManaged (WindowId window) const;
         // Whether the window manager keeps the window above others (_NET_WM_STATE_ABOVE).
         bool isKeptAbove (WindowId window) const;
 
@@ -202,24 +208,30 @@ namespace launch
     };
 
     //==============================================================================
-    // Starts a helper program with its output discarded and these "NAME=value" entries replacing the
-    // inherited ones (a bare "NAME" removes one); the process id, or -1.
+    // Starts a helper program in a process group of its own, with its output discarded and these
+    // "NAME=value" entries replacing the inherited ones (a bare "NAME" removes one); the process id, or -1.
     pid_t spawnQuietly (const std::vector<std::string>& argv, const juce::StringArray& environment);
-    // Ends a spawned program and waits for it.
+    // Ends a started program with this signal, and the group it leads with it. Whatever has not ended
+    // within endTimeoutMs is killed; the program is reaped once it has gone, within endTimeoutMs more.
     void stopProcess (pid_t& processId, int signal);
 
-    // Window managers from Debian, each of which treats size hints and maximising in a way of its own.
+    // Window managers from Debian, each of which treats size hints and maximising in a way of its own:
+    // metacity stands for GNOME's family (mutter, marco), xfwm4 for Xfce, i3 for the tiling ones.
     enum class WindowManagerKind
     {
         openbox,
         fluxbox,
         icewm,
-        jwm
+        jwm,
+        metacity,
+        xfwm4,
+        i3
     };
 
-    // A window manager (openbox unless named, with its default settings) on an X server; gone when
-    // destroyed. `workAreaTop` keeps that many pixels at the top of the screen out of openbox's work area,
-    // as a panel does; the others have panels of their own.
+    // A window manager (openbox unless named, with its default settings; i3 with no bar) on an X server,
+    // with its settings, caches and sockets in the given folder; gone when destroyed. `workAreaTop` keeps
+    // that many pixels at the top of the screen out of openbox's work area, as a panel does; the others
+    // keep out only their own panels (fluxbox, icewm and jwm have one).
     class WindowManager
     {
     public:
