@@ -2,10 +2,9 @@
 
 #include <cstdlib>
 
-WindowPlaceSettler::WindowPlaceSettler (juce::Point<int> w, juce::Point<int> shift, double nowMs)
+WindowPlaceSettler::WindowPlaceSettler (juce::Point<int> w, double nowMs)
     : wanted (w),
-      knownShift (shift),
-      asked (w + shift),
+      asked (w),
       startMs (nowMs),
       stillSinceMs (nowMs)
 {}
@@ -34,13 +33,12 @@ WindowPlaceSettler::Action WindowPlaceSettler::look (juce::Point<int> place, boo
     if (off.isOrigin() || farOff || moves == maximumMoves)
     {
         done = true;
-        landed = off.isOrigin();
         return Action::done;
     }
 
     // The first placing may be off in a way later requests are not; a request that still lands off
     // shows the shift the window manager adds to every request.
-    asked = moves == 0 ? wanted + knownShift : asked + off;
+    asked = moves == 0 ? wanted : asked + off;
     ++moves;
     // The answer may leave the place as it was: it counts once it has held still from now on.
     stillSinceMs = nowMs;

@@ -1,13 +1,11 @@
 // A window manager may put a window it has just taken in elsewhere than the window asked to be: some
 // ignore or miscount static gravity when they first place a window (fvwm3, i3, Window Maker put it off
-// by up to their frame), KDE's reparents it into a frame that stands at the screen's corner for a
-// moment, and Window Maker also shifts a window by its border at every later request. This decides,
-// from what the window's place does once the window is shown, whether and where to ask again: once the
-// window manager has taken the window in and the place has held still for a moment, a place a frame's
-// width or less off the one wanted is asked for again (with the shift the window manager is known to add
-// taken off), then with the shift seen taken off, a few times at most. A place further off is where the
-// window manager or the user wanted the window, and stays. Pure logic: the caller reads the window's
-// place and makes the moves.
+// by up to their frame), and Window Maker also shifts a window by its border at every later request.
+// This decides, from what the window's place does once the window is shown, whether and where to ask
+// again: once the window manager has taken the window in and the place has held still for a moment, a
+// place a frame's width or less off the one wanted is asked for again, then with the shift seen taken
+// off, a few times at most. A place further off is where the window manager or the user wanted the
+// window, and stays. Pure logic: the caller reads the window's place and makes the moves.
 #pragma once
 
 #include <juce_graphics/juce_graphics.h>
@@ -17,9 +15,8 @@
 class WindowPlaceSettler
 {
 public:
-    // `wanted`: where the window's own area (frame left out) is to stand, in root coordinates;
-    // `knownShift`: what to add to a request, as learnt from an earlier window (see shift()).
-    WindowPlaceSettler (juce::Point<int> wanted, juce::Point<int> knownShift, double nowMs);
+    // `wanted`: where the window's own area (frame left out) is to stand, in root coordinates.
+    WindowPlaceSettler (juce::Point<int> wanted, double nowMs);
 
     enum class Action
     {
@@ -31,17 +28,20 @@ public:
     // One look at the window: where it stands now and whether a window manager has taken it in (true
     // when there is none, as the X server then places it itself).
     Action look (juce::Point<int> place, bool managed, double nowMs);
-    // Something else has moved or sized the window: it stays as it is.
+
+    // The program itself asks for a place (bringing a size back, say): that one is wanted from now on.
+    void moveTo (juce::Point<int> place) noexcept
+    {
+        if (place != wanted)
+            wanted = asked = place;
+    }
+
+    // The system sizes the window itself: it stays where that puts it.
     void stop() noexcept { done = true; }
 
-    // The place to ask the X server for while settling: every move made meanwhile goes there.
+    // The place to ask the X server for after a move.
     juce::Point<int> toAsk() const noexcept { return asked; }
     bool isDone() const noexcept { return done; }
-    // Once the window stands as wanted: what had to be added to the place asked for to land there.
-    std::optional<juce::Point<int>> shift() const
-    {
-        return landed ? std::optional<juce::Point<int>> (asked - wanted) : std::nullopt;
-    }
 
     // How long the place must hold still before it counts: far longer than a window manager takes to
     // answer a request, far shorter than anyone takes to grab a window that just appeared.
@@ -53,9 +53,9 @@ public:
     static constexpr int maximumOffset = 64;
 
 private:
-    juce::Point<int> wanted, knownShift, asked;
+    juce::Point<int> wanted, asked;
     std::optional<juce::Point<int>> seen;
     double startMs, stillSinceMs;
     int moves = 0;
-    bool done = false, landed = false;
+    bool done = false;
 };

@@ -51,13 +51,6 @@ namespace X11KeepAbove
         return std::find (states.begin(), states.end(), (long) aboveState (display)) != states.end();
     }
 
-    void askToKeepAbove (::Display* display, ::Window window)
-    {
-        // Added (1) at an application's request (1).
-        sendToWindowManager (display, window, XInternAtom (display, "_NET_WM_STATE", False),
-                             { 1, (long) aboveState (display), 0, 1 });
-    }
-
     ::Window coveringWindow (::Display* display, ::Window window)
     {
         // Bottom to top.

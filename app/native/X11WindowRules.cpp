@@ -88,10 +88,9 @@ struct X11WindowRulesTable
     }
 
     // JUCE takes the frame it knows off the position; with static gravity the window manager keeps the
-    // window's own area where it is asked to be, so ask for JUCE's bounds as they are (less the shift the
-    // window manager adds). While a window just shown settles, a move that keeps its size is JUCE asking
-    // for a place it last saw, which may be one the window manager passed it through (JUCE does so at
-    // its first paint): the place being settled goes instead. A new size ends the settling.
+    // window's own area where it is asked to be, so ask for JUCE's bounds as they are. JUCE asks again
+    // for the bounds the window has whenever it paints after a pause: a window manager that shifts the
+    // window at every request (Window Maker) would move it each time, so nothing is asked then.
     static void moveResize (::Display* display, ::Window window, int x, int y, unsigned int width, unsigned int height)
     {
         auto& table = get();
@@ -99,9 +98,6 @@ struct X11WindowRulesTable
 
         if (rules == nullptr)
             return table.jucesMoveResize (display, window, x, y, width, height);
-
-        if (rules->isSettling() && (width != rules->lastPlace->width || height != rules->lastPlace->height))
-            rules->settler->stop();
 
         if (const auto frame = peer->getFrameSizeIfPresent())
         {
@@ -111,8 +107,11 @@ struct X11WindowRulesTable
         }
 
         rules->lastPlace = { x, y, width, height };
-        const auto asked = rules->placeToAsk();
-        table.jucesMoveResize (display, window, asked.x, asked.y, width, height);
+        if (rules->isSettling())
+            rules->settler->moveTo ({ x, y });
+
+        if (rootBoundsOf (display, window) != juce::Rectangle<int> (x, y, (int) width, (int) height))
+            table.jucesMoveResize (display, window, x, y, width, height);
     }
 
     static void map (::Display* display, ::Window window)
@@ -197,8 +196,8 @@ std::optional<juce::BorderSize<int>> X11WindowRules::requestFrameSize (int timeo
     const auto putBack = [&]
     {
         if (lastPlace)
-            X11WindowRulesTable::get().jucesMoveResize (display, xWindow, placeToAsk().x, placeToAsk().y,
-                                                        lastPlace->width, lastPlace->height);
+            X11WindowRulesTable::get().jucesMoveResize (display, xWindow, lastPlace->x, lastPlace->y, lastPlace->width,
+                                                        lastPlace->height);
     };
 
     sendToWindowManager (display, xWindow, request);
@@ -221,17 +220,8 @@ std::optional<juce::BorderSize<int>> X11WindowRules::requestFrameSize (int timeo
     return std::nullopt;
 }
 
-juce::Point<int> X11WindowRules::placeToAsk() const
-{
-    if (isSettling())
-        return settler->toAsk();
-    return lastPlace ? juce::Point<int> (lastPlace->x, lastPlace->y) + requestShift : juce::Point<int>();
-}
-
 juce::Point<int> X11WindowRules::positionToTell (juce::Point<int> given, bool givenByJuce) const
 {
-    if (isSettling())
-        return settler->toAsk();
     if (givenByJuce || ! lastPlace)
         return given;
     return { lastPlace->x, lastPlace->y };
@@ -242,19 +232,18 @@ namespace
 {
     constexpr int settleLookMs = 20;
     constexpr int keepAboveLookMs = 100;
+    constexpr double retryRaiseMs = 1000.0;
 }
 
 void X11WindowRules::shown (unsigned long nativeWindow)
 {
     shownWindow = nativeWindow;
-    aboveAsked = false;
-    raisedUnder = 0;
+    raisedOver = 0;
     settler.reset();
 
     // JUCE puts a new window at its place before it shows it.
     if (lastPlace)
-        settler.emplace (juce::Point<int> (lastPlace->x, lastPlace->y), requestShift,
-                         juce::Time::getMillisecondCounterHiRes());
+        settler.emplace (juce::Point<int> (lastPlace->x, lastPlace->y), juce::Time::getMillisecondCounterHiRes());
 
     startTimer (settler ? settleLookMs : keepAboveLookMs);
 }
@@ -282,9 +271,8 @@ void X11WindowRules::settle (juce::ComponentPeer& peer)
     if (! place)
         return;
 
-    // Maximised, full screen, minimised or sized anew, the window is where the system puts it.
-    if (peer.isFullScreen() || peer.isMinimised() || place->getWidth() != (int) lastPlace->width
-        || place->getHeight() != (int) lastPlace->height)
+    // Maximised, full screen or minimised, the window is where the system puts it.
+    if (peer.isFullScreen() || peer.isMinimised())
         settler->stop();
 
     switch (settler->isDone() ? WindowPlaceSettler::Action::done
@@ -300,32 +288,12 @@ void X11WindowRules::settle (juce::ComponentPeer& peer)
             break;
 
         case WindowPlaceSettler::Action::done:
-        {
-            requestShift = settler->shift().value_or (requestShift);
-            settler.reset();
+            // Where it stands from now on, whatever JUCE asked for on the way.
             lastPlace->x = place->getX();
             lastPlace->y = place->getY();
-
-            // JUCE's bounds are what the window's state is stored from: if the last place JUCE read is
-            // not where the window stands, it reads it again.
-            const auto known = juce::Desktop::getInstance().getDisplays().logicalToPhysical (peer.getBounds());
-            if (known.getPosition() != place->getPosition())
-            {
-                XEvent event {};
-                event.xconfigure.type = ConfigureNotify;
-                event.xconfigure.event = xWindow;
-                event.xconfigure.window = xWindow;
-                event.xconfigure.x = place->getX();
-                event.xconfigure.y = place->getY();
-                event.xconfigure.width = place->getWidth();
-                event.xconfigure.height = place->getHeight();
-                XSendEvent (display, xWindow, False, StructureNotifyMask, &event);
-                XFlush (display);
-            }
-
+            settler.reset();
             startTimer (keepAboveLookMs);
             break;
-        }
     }
 }
 
@@ -343,23 +311,17 @@ void X11WindowRules::keepAbove()
         return;
     }
 
-    // Some take the state up only when asked once the window is shown.
-    if (! aboveAsked)
-    {
-        X11KeepAbove::askToKeepAbove (display, xWindow);
-        XFlush (display);
-        aboveAsked = true;
-        return;
-    }
-
     // The window manager ignores the state: the window raises itself over another program's window that
-    // came over it, once; one that the window manager keeps over it stays.
+    // came over it. One still over it just after may be one the window manager keeps above all others:
+    // it is tried again only now and then.
     const auto over = X11KeepAbove::coveringWindow (display, xWindow);
-    if (over != 0 && over != raisedUnder)
+    const auto now = juce::Time::getMillisecondCounterHiRes();
+
+    if (over != 0 && (over != raisedOver || now - raisedAtMs >= retryRaiseMs))
     {
         XRaiseWindow (display, xWindow);
         XFlush (display);
+        raisedOver = over;
+        raisedAtMs = now;
     }
-
-    raisedUnder = over;
 }

@@ -2,19 +2,19 @@
 // start-up, into a table of its own. Its habits fight a window manager: each move rewrites
 // WM_NORMAL_HINTS with the position alone, so the limits vanish until the next write (a window manager
 // that reads them then lets the user drag the window past them), and other writes drop the position, so
-// a window manager that reads them then places the window where it likes; each move subtracts the frame
-// from the position, which lands right only where the window manager already placed a frame around the
-// window (a window JUCE has just created, at start-up or when it changes "always on top", lands a
-// frame's width and height off, every time); and once a new window is shown, JUCE takes up the places a
-// window manager passes it through while it frames the window (KDE's frame stands at the screen's corner
-// for a moment) and, at its first paint, asks for the one it last saw.
+// a window manager that reads them then places the window where it likes (KDE's does); each move
+// subtracts the frame from the position, which lands right only where the window manager already placed
+// a frame around the window (a window JUCE has just created, at start-up or when it changes "always on
+// top", lands a frame's width and height off, every time); and whenever it paints after a pause, JUCE
+// asks again for the bounds the window has, which a window manager that shifts the window at every
+// request (Window Maker) carries out a pixel off.
 //
 // For a registered component, this puts its own entries in that table: the hints always carry its
 // position, limits, ratio and static gravity (the window manager keeps the window's own area where it is
-// asked to be and puts the frame around it), and a move asks for JUCE's bounds as they are. Once each new
-// native window is shown, every move goes to the place it was shown at until the window manager has
-// placed it there (see WindowPlaceSettler); then "always on top" is made to hold where the window manager
-// leaves it undone (see X11KeepAbove).
+// asked to be and puts the frame around it), a move asks for JUCE's bounds as they are, and nothing is
+// asked for bounds the window already has. Once each new native window is shown, a place the window
+// manager put it a frame off is asked for again (see WindowPlaceSettler); then "always on top" is made to
+// hold where the window manager ignores it (see X11KeepAbove).
 #pragma once
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -45,17 +45,14 @@ public:
     // (_NET_REQUEST_FRAME_EXTENTS), waiting at most `timeoutMs`; nothing without such a window manager.
     std::optional<juce::BorderSize<int>> requestFrameSize (int timeoutMs) const;
 
-    // Whether the native window last shown is still being brought to the place it was shown at.
+    // Whether the native window last shown is still being brought to the place it was shown at (or the
+    // place the program moved it to since).
     bool isSettling() const noexcept { return settler && ! settler->isDone(); }
 
 private:
     friend struct X11WindowRulesTable;
 
-    // Where a request for the last place goes: the place being settled, else that place with the
-    // window manager's shift taken off.
-    juce::Point<int> placeToAsk() const;
-    // The position the size hints carry: the place being settled, else the one JUCE writes with a move,
-    // else the one last asked for.
+    // The position the size hints carry: the one JUCE writes with a move, else the one last asked for.
     juce::Point<int> positionToTell (juce::Point<int> given, bool givenByJuce) const;
 
     // The native window JUCE has just shown for the first time: settle its place from here on.
@@ -67,8 +64,7 @@ private:
     juce::Component& window;
     HintsSource hints;
 
-    // The place last asked for the present peer (frame left out), in physical pixels: where the window
-    // is to stand, whatever the request to get it there.
+    // The place last asked for the present peer (frame left out), in physical pixels.
     struct Place
     {
         int x, y;
@@ -79,12 +75,10 @@ private:
     // The native window last shown, and how its place settles until it has.
     unsigned long shownWindow = 0;
     std::optional<WindowPlaceSettler> settler;
-    // What the window manager turned out to add to every place asked for, taken off each one since.
-    juce::Point<int> requestShift;
-    // Keeping "always on top" where the window manager does not: whether it was asked to, and a window
-    // that stayed over this one once it raised itself (the window manager keeps it there).
-    bool aboveAsked = false;
-    unsigned long raisedUnder = 0;
+    // Keeping "always on top" where the window manager does not: the window this one last raised itself
+    // over, and when.
+    unsigned long raisedOver = 0;
+    double raisedAtMs = 0.0;
 
     JUCE_DECLARE_NON_COPYABLE (X11WindowRules)
 };

@@ -18,6 +18,24 @@ namespace
 
     constexpr int workAreaTop = 30;
 
+    juce::Point<int> sizeOf (const Rect& bounds)
+    {
+        return { bounds.getWidth(), bounds.getHeight() };
+    }
+
+    // The place and size in a stored window state.
+    Rect storedBounds (const juce::File& home)
+    {
+        auto tokens = juce::StringArray::fromTokens (storedWindowPosition (home).value_or (""), false);
+        tokens.removeString ("fs");
+        return { tokens[0].getIntValue(), tokens[1].getIntValue(), tokens[2].getIntValue(), tokens[3].getIntValue() };
+    }
+
+    juce::Point<int> storedSize (const juce::File& home)
+    {
+        return sizeOf (storedBounds (home));
+    }
+
     class WindowManagerTest : public ProgramTest
     {
     protected:
@@ -183,41 +201,6 @@ TEST (WindowManagerStop, OneThatIgnoresTheEndSignalIsKilledWithWhatItStarted)
     EXPECT_TRUE (startedGone) << "what it started still runs";
 }
 
-// JUCE makes a new native window each time "Always on top" changes. Ten changes in a row: the program
-// lives on, the window manager keeps it above others every other time, and it never moves.
-TEST_F (WindowManagerTest, AlwaysOnTopKeepsTheWindowExactlyInPlace)
-{
-    auto& app = start();
-    auto window = waitForMainWindow (app);
-    ASSERT_NE (window, 0u);
-    const auto placed = boundsOf (window);
-
-    for (int toggle = 1; toggle <= 10; ++toggle)
-    {
-        SCOPED_TRACE ("toggle " + juce::String (toggle));
-        const bool above = toggle % 2 == 1;
-
-        ASSERT_TRUE (pickFromMenu (app, window, fileMenuCentre, alwaysOnTopItem));
-
-        ASSERT_TRUE (pollUntil (
-            [&]
-            {
-            const auto windows = display.findWindows (mainWindowTitle, app.pid());
-            window = windows.size() == 1 ? windows.front() : 0;
-            return window != 0 && display.isKeptAbove (window) == above && display.windowsOf (app.pid()).size() == 1
-                   && display.frameExtents (window);
-            },
-            programStartTimeoutMs))
-            << "running: " << app.isRunning() << ", windows: " << display.windowsOf (app.pid()).size()
-            << ", above: " << (window != 0 && display.isKeptAbove (window));
-
-        EXPECT_EQ (boundsOf (window), placed);
-    }
-
-    closeAndExpectExit (app, window);
-    EXPECT_EQ (storedWindowPosition (home).value_or ("").upToFirstOccurrenceOf (" frame", false, false), placed.toString());
-}
-
 // The user drags the frame's bottom right grip to the far corner of the screen. Each size the window
 // passes through and each set of hints the window manager reads keeps the limits and the ratio; the
 // drag ends at the largest size they allow, which stays once the button is released.
@@ -257,6 +240,7 @@ TEST_F (WindowManagerTest, DraggingTheGripKeepsTheLimitsAndEndsAtTheLargestSize)
         }
         if (change.hints)
         {
+            EXPECT_TRUE (change.hints->position);
             EXPECT_EQ (change.hints->minimumSize, juce::Point<int> (219, 198));
             EXPECT_EQ (change.hints->maximumSize, juce::Point<int> (640, 580));
             EXPECT_TRUE (isTheRatioRange (*change.hints));
@@ -279,26 +263,13 @@ namespace launch
 {
     void PrintTo (WindowManagerKind kind, std::ostream* os)
     {
-        const char* names[] = { "openbox", "fluxbox", "icewm", "jwm", "metacity", "xfwm4", "i3" };
+        const char* names[] = { "openbox", "fluxbox", "icewm", "jwm", "metacity", "xfwm4", "i3", "wmaker", "fvwm3" };
         *os << names[(int) kind];
     }
 }
 
 namespace
 {
-    juce::Point<int> sizeOf (const Rect& bounds)
-    {
-        return { bounds.getWidth(), bounds.getHeight() };
-    }
-
-    // The size in a stored window state.
-    juce::Point<int> storedSize (const juce::File& home)
-    {
-        auto tokens = juce::StringArray::fromTokens (storedWindowPosition (home).value_or (""), false);
-        tokens.removeString ("fs");
-        return { tokens[2].getIntValue(), tokens[3].getIntValue() };
-    }
-
     class EveryWindowManager : public WindowManagerTest,
                                public ::testing::WithParamInterface<WindowManagerKind>
     {
@@ -312,6 +283,18 @@ namespace
             const auto size = sizeOf (boundsOf (window));
             const auto corner = display.pixelAt (window, size - juce::Point<int> (3, 3));
             return keepsTheLimits (size) && corner && corner->getBrightness() < 0.5f;
+        }
+
+        // A window manager may show the window elsewhere first, and the program then asks again: it ends
+        // exactly there.
+        ::testing::AssertionResult comesToRestAt (WindowId window, Rect expected)
+        {
+            if (pollWithNudges (
+                    display, window, [&] { return boundsOf (window) == expected; }, programStartTimeoutMs / 3))
+                return ::testing::AssertionSuccess();
+
+            return ::testing::AssertionFailure()
+                   << "the window is at " << boundsOf (window).toString() << ", not at " << expected.toString();
         }
 
         // Polls until the condition holds for the sizes the watched window took so far, and its size
@@ -358,12 +341,15 @@ namespace
     };
 }
 
-// The user leaves the window at a size off the exact ratio; start after start, it comes back at that size.
-TEST_P (EveryWindowManager, TheSizeTheUserLeftComesBackAtEveryStart)
+// A first start opens centred. The user leaves the window at a place of their own and a size off the
+// exact ratio; start after start, quit by the close button or by a signal, the window comes back exactly
+// where the window manager had it, and that is what is stored.
+TEST_P (EveryWindowManager, ThePlaceAndSizeTheUserLeftComeBackAtEveryStart)
 {
     auto* app = &start();
     auto window = waitForMainWindow (*app);
     ASSERT_NE (window, 0u);
+    EXPECT_TRUE (comesToRestAt (window, centredDefaultBounds()));
 
     // As the window first appears, the program puts its size back once more, whatever came meanwhile:
     // the user then resizes again.
@@ -376,11 +362,12 @@ TEST_P (EveryWindowManager, TheSizeTheUserLeftComesBackAtEveryStart)
         if (sizeOf (boundsOf (window)) == first)
             display.moveAndResize (window, { 200, 150, 400, 300 });
         }));
-    closeAndExpectExit (*app, window);
 
-    const auto left = storedSize (home);
-    ASSERT_TRUE (keepsTheLimits (left)) << left.toString();
-    ASSERT_NE (left, juce::Point<int> (320, 290));
+    const auto left = boundsOf (window);
+    ASSERT_TRUE (keepsTheLimits (sizeOf (left))) << left.toString();
+    ASSERT_NE (sizeOf (left), first);
+    closeAndExpectExit (*app, window);
+    EXPECT_EQ (storedBounds (home), left);
 
     for (int run = 1; run <= 2; ++run)
     {
@@ -388,9 +375,19 @@ TEST_P (EveryWindowManager, TheSizeTheUserLeftComesBackAtEveryStart)
         app = &start();
         window = waitForMainWindow (*app);
         ASSERT_NE (window, 0u);
-        EXPECT_EQ (sizeOf (boundsOf (window)), left);
-        closeAndExpectExit (*app, window);
-        EXPECT_EQ (storedSize (home), left);
+        EXPECT_TRUE (comesToRestAt (window, left));
+
+        if (run == 1)
+        {
+            app->sendSignal (SIGTERM);
+            EXPECT_EQ (app->waitForExit (programExitTimeoutMs), std::optional<int> (0));
+        }
+        else
+        {
+            closeAndExpectExit (*app, window);
+        }
+
+        EXPECT_EQ (storedBounds (home), left);
     }
 }
 
@@ -450,9 +447,98 @@ TEST_P (EveryWindowManager, MaximisedOrFullScreenTheWindowKeepsItsLimits)
     }
 }
 
+namespace
+{
+    class AlwaysOnTopUnder : public EveryWindowManager
+    {};
+}
+
+// JUCE makes a new native window each time "Always on top" changes. Four changes in a row: the program
+// lives on, and each new window comes to rest exactly where the last one was. Another program opens a
+// window over the middle of the panel and the user brings that window forward again: while the panel is
+// on top, it comes back over it each time; otherwise the other window stays over it.
+TEST_P (AlwaysOnTopUnder, EachChangeKeepsThePlaceAndOnTopTheWindowStaysAboveOthers)
+{
+    auto& app = start();
+    auto window = waitForMainWindow (app);
+    ASSERT_NE (window, 0u);
+    const auto placed = centredDefaultBounds();
+    ASSERT_TRUE (comesToRestAt (window, placed));
+
+    // The panel is dark there, the other window white.
+    const auto middle = placed.getCentre();
+    const auto shown = [&] { return display.pixelOnScreen (middle).value_or (juce::Colour()); };
+    const auto panelShows = [&] { return shown().getBrightness() < 0.5f; };
+    const auto otherShows = [&] { return shown() == juce::Colours::white; };
+
+    for (int toggle = 1; toggle <= 4; ++toggle)
+    {
+        SCOPED_TRACE ("toggle " + juce::String (toggle));
+        const bool above = toggle % 2 == 1;
+        const auto previous = window;
+
+        ASSERT_TRUE (pickFromMenu (app, window, fileMenuCentre, alwaysOnTopItem));
+        ASSERT_TRUE (pollUntil (
+            [&]
+            {
+            const auto windows = display.findWindows (mainWindowTitle, app.pid());
+            window = windows.size() == 1 ? windows.front() : 0;
+            return window != 0 && window != previous && display.isManaged (window)
+                   && display.windowsOf (app.pid()).size() == 1;
+            },
+            programStartTimeoutMs))
+            << "running: " << app.isRunning() << ", windows: " << display.windowsOf (app.pid()).size();
+        EXPECT_TRUE (comesToRestAt (window, placed));
+
+        const auto other = display.openFocusedWindow (placed.withSizeKeepingCentre (120, 120));
+
+        if (above)
+        {
+            for (int activation = 1; activation <= 2; ++activation)
+            {
+                if (activation == 2)
+                    display.raise (other);
+
+                EXPECT_TRUE (pollWithNudges (display, window, panelShows, programStartTimeoutMs / 3))
+                    << "activation " << activation << ": the middle of the panel shows " << shown().toDisplayString (false);
+            }
+        }
+        else
+        {
+            // Brought forward until nothing else the program did on the way puts the panel over it; then
+            // it stays there.
+            EXPECT_TRUE (pollWithNudges (
+                display, window,
+                [&]
+                {
+                display.raise (other);
+                return otherShows();
+                },
+                programStartTimeoutMs / 3));
+            juce::Thread::sleep (300);
+            EXPECT_TRUE (otherShows()) << "the middle of the panel shows " << shown().toDisplayString (false);
+        }
+
+        display.closeWindow (other);
+    }
+
+    closeAndExpectExit (app, window);
+    EXPECT_EQ (storedBounds (home), placed);
+}
+
+// One that keeps the state, one that keeps it but moves each new window, one that ignores it.
+INSTANTIATE_TEST_SUITE_P (WindowManagers, AlwaysOnTopUnder,
+                          ::testing::Values (WindowManagerKind::openbox, WindowManagerKind::wmaker, WindowManagerKind::fvwm3),
+                          [] (const auto& info)
+                          {
+    std::ostringstream name;
+    PrintTo (info.param, &name);
+    return name.str();
+});
+
 INSTANTIATE_TEST_SUITE_P (WindowManagers, EveryWindowManager,
-                          ::testing::Values (WindowManagerKind::openbox, WindowManagerKind::fluxbox,
-                                             WindowManagerKind::icewm, WindowManagerKind::jwm),
+                          ::testing::Values (WindowManagerKind::openbox, WindowManagerKind::fluxbox, WindowManagerKind::icewm,
+                                             WindowManagerKind::jwm, WindowManagerKind::wmaker, WindowManagerKind::fvwm3),
                           [] (const auto& info)
                           {
     std::ostringstream name;

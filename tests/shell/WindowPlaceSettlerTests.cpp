@@ -21,13 +21,12 @@ namespace
     {
         std::vector<Point> asked;
         Point place;
-        std::optional<Point> shift;
         double doneAtMs;
     };
 
-    Settled settle (const Manager& manager, Point knownShift = {}, double takenInAtMs = 0.0)
+    Settled settle (const Manager& manager, double takenInAtMs = 0.0)
     {
-        WindowPlaceSettler settler (wanted, knownShift, 0.0);
+        WindowPlaceSettler settler (wanted, 0.0);
         std::vector<Point> asked;
         double now = 0.0;
 
@@ -40,10 +39,10 @@ namespace
             if (action == WindowPlaceSettler::Action::move)
                 asked.push_back (settler.toAsk());
             else if (action == WindowPlaceSettler::Action::done)
-                return { asked, place, settler.shift(), now };
+                return { asked, place, now };
         }
 
-        return { asked, manager (now, asked), settler.shift(), std::numeric_limits<double>::infinity() };
+        return { asked, manager (now, asked), std::numeric_limits<double>::infinity() };
     }
 
     // The last place asked for, or the one the window was shown at.
@@ -56,10 +55,8 @@ namespace
     {
         const char* name;
         Manager manager;
-        Point knownShift;
         std::vector<Point> expectedAsked;
         Point expectedPlace;
-        std::optional<Point> expectedShift;
     };
 
     void PrintTo (const Case& c, std::ostream* os)
@@ -71,14 +68,13 @@ namespace
     {};
 }
 
-TEST_P (WindowPlaceSettlerCases, AsksAgainOnlyForAPlaceAFrameOffAndLearnsTheShift)
+TEST_P (WindowPlaceSettlerCases, AsksAgainOnlyForAPlaceAFrameOffAndTakesTheShiftOff)
 {
     const auto& c = GetParam();
-    const auto settled = settle (c.manager, c.knownShift);
+    const auto settled = settle (c.manager);
 
     EXPECT_EQ (settled.asked, c.expectedAsked);
     EXPECT_EQ (settled.place, c.expectedPlace);
-    EXPECT_EQ (settled.shift, c.expectedShift);
     // It ends once the place has held still, long before it would give up.
     EXPECT_GE (settled.doneAtMs, WindowPlaceSettler::stillMs);
     EXPECT_LT (settled.doneAtMs, 1000.0);
@@ -88,67 +84,53 @@ INSTANTIATE_TEST_SUITE_P (
     WindowManagers, WindowPlaceSettlerCases,
     ::testing::Values (
         // openbox and most others: the window stands where it asked to.
-        Case { "placedAsAsked", [] (double, const auto& asked) { return lastAsked (asked); }, {}, {}, wanted, Point() },
+        Case { "placedAsAsked", [] (double, const auto& asked) { return lastAsked (asked); }, {}, wanted },
         // fvwm3 and i3 put it off when they take it in, and where asked afterwards.
         Case { "offWhenTakenIn",
                [] (double, const auto& asked) { return asked.empty() ? wanted + Point (0, 9) : asked.back(); },
-               {},
                { wanted },
-               wanted,
-               Point() },
+               wanted },
         // Window Maker puts it off when it takes it in, and a pixel off at every request after.
         Case { "shiftedAtEveryRequest",
-               [] (double, const auto& asked) { return asked.empty() ? wanted + Point (1, 24) : asked.back() + Point (1, 1); },
-               {},
+               [] (double, const auto& asked)
+               { return asked.empty() ? wanted + Point (1, 24) : asked.back() + Point (1, 1); },
                { wanted, wanted - Point (1, 1) },
-               wanted,
-               Point (-1, -1) },
-        // The same, once an earlier window has shown the shift.
-        Case { "shiftKnownFromAnEarlierWindow",
-               [] (double, const auto& asked) { return asked.empty() ? wanted + Point (1, 24) : asked.back() + Point (1, 1); },
-               Point (-1, -1),
-               { wanted - Point (1, 1) },
-               wanted,
-               Point (-1, -1) },
+               wanted },
         // KDE's frame stands at the screen's corner for a moment, then where asked.
         Case { "passedThroughTheCorner",
                [] (double now, const auto& asked) { return now < 100.0 ? Point (0, (int) now % 41) : lastAsked (asked); },
                {},
-               {},
-               wanted,
-               Point() },
+               wanted },
         // Moved far by the user or another program, or placed by the window manager's own rule: it stays.
-        Case { "placedFarOff", [] (double, const auto&) { return wanted + Point (-280, 65); }, {}, {}, wanted + Point (-280, 65), std::nullopt },
+        Case { "placedFarOff", [] (double, const auto&) { return wanted + Point (-280, 65); }, {}, wanted + Point (-280, 65) },
         // A window manager that keeps it a little off whatever it asks: a few requests, then it stays.
         Case { "keptOff",
                [] (double, const auto&) { return wanted + Point (2, 18); },
-               {},
                { wanted, wanted - Point (2, 18), wanted - Point (4, 36) },
-               wanted + Point (2, 18),
-               std::nullopt }),
+               wanted + Point (2, 18) }),
     [] (const auto& info) { return std::string (info.param.name); });
 
 TEST (WindowPlaceSettler, WaitsForTheWindowManagerToTakeTheWindowIn)
 {
-    const auto offUntilTakenIn = [] (double, const auto& asked) { return asked.empty() ? wanted + Point (0, 9) : asked.back(); };
+    const auto offUntilTakenIn = [] (double, const auto& asked)
+    { return asked.empty() ? wanted + Point (0, 9) : asked.back(); };
 
     // Held still but not taken in yet: nothing is asked before.
-    const auto settled = settle (offUntilTakenIn, {}, 1000.0);
+    const auto settled = settle (offUntilTakenIn, 1000.0);
     EXPECT_EQ (settled.asked, std::vector<Point> { wanted });
     EXPECT_GE (settled.doneAtMs, 1000.0 + WindowPlaceSettler::stillMs);
 
     // Never taken in: left where it is in the end.
-    const auto never = settle (offUntilTakenIn, {}, std::numeric_limits<double>::infinity());
+    const auto never = settle (offUntilTakenIn, std::numeric_limits<double>::infinity());
     EXPECT_TRUE (never.asked.empty());
     EXPECT_EQ (never.doneAtMs, WindowPlaceSettler::giveUpMs);
 }
 
 TEST (WindowPlaceSettler, StoppedItAsksNothingMore)
 {
-    WindowPlaceSettler settler (wanted, {}, 0.0);
+    WindowPlaceSettler settler (wanted, 0.0);
     EXPECT_EQ (settler.look (wanted + Point (0, 9), true, 0.0), WindowPlaceSettler::Action::wait);
     settler.stop();
     EXPECT_TRUE (settler.isDone());
     EXPECT_EQ (settler.look (wanted + Point (0, 9), true, 1000.0), WindowPlaceSettler::Action::done);
-    EXPECT_FALSE (settler.shift());
 }

@@ -1,4 +1,4 @@
-// Where the X server puts a registered window that JUCE moves while it is being shown, and after.
+// Where the X server puts a registered window that the program moves while it is being shown.
 #include <gtest/gtest.h>
 
 #define JUCE_GUI_BASICS_INCLUDE_XHEADERS 1
@@ -29,8 +29,10 @@ namespace
         void SetUp() override
         {
             // Any size the window asks for is within these.
-            rules = std::make_unique<X11WindowRules> (window, [] (const juce::ComponentPeer&)
-                                                      { return WindowSizeHints { { 50, 50 }, { 800, 800 }, {}, {} }; });
+            rules = std::make_unique<X11WindowRules> (window,
+                                                      [] (const juce::ComponentPeer&) {
+                return WindowSizeHints { { 50, 50 }, { 800, 800 }, {}, {} };
+            });
             window.setBounds (shownAt);
             window.addToDesktop (0);
             window.setVisible (true);
@@ -48,30 +50,16 @@ namespace
     };
 }
 
-// JUCE asks again, at its first paint, for a place it read while a window manager took the window in
-// (KDE's frame stands at the screen's corner then): while the place settles, the window stays where it
-// was shown. A new size goes as asked, and so does every move after.
-TEST_F (X11WindowRulesTest, MovesWhileTheWindowSettlesKeepThePlaceItWasShownAt)
+// The program moves its window a little while the place it was shown at still settles (JUCE does so when
+// it brings a size back): the window goes there and stays, once the place has settled.
+TEST_F (X11WindowRulesTest, AMoveOfTheProgramsOwnWhileThePlaceSettlesStays)
 {
     ASSERT_NE (juceDisplayIfOpen(), nullptr);
     ASSERT_TRUE (rules->isSettling());
 
-    window.setTopLeftPosition (0, 0);
-    EXPECT_EQ (onServer (window), shownAt.toString());
-
+    const auto moved = shownAt.translated (20, 10);
+    window.setTopLeftPosition (moved.getPosition());
     ASSERT_TRUE (testing_support::pumpUntil ([&] { return ! rules->isSettling(); })) << "the place never settled";
-
-    window.setTopLeftPosition (30, 40);
-    EXPECT_EQ (onServer (window), shownAt.withPosition (30, 40).toString());
-}
-
-TEST_F (X11WindowRulesTest, ANewSizeGoesAsAskedWhileThePlaceSettles)
-{
-    ASSERT_NE (juceDisplayIfOpen(), nullptr);
-    ASSERT_TRUE (rules->isSettling());
-
-    window.setBounds (60, 70, 300, 250);
-    EXPECT_EQ (onServer (window), Rect (60, 70, 300, 250).toString());
-    EXPECT_FALSE (rules->isSettling());
+    EXPECT_EQ (onServer (window), moved.toString());
 }
 #endif
