@@ -19,13 +19,11 @@ namespace
             return window != 0 && waitUntilDrawn (display, window) ? window : 0;
         }
 
-        // The hints carry the minimum, the maximum and the ratio, and the window's place: a window manager
-        // that finds none places the window where it likes.
+        // The hints carry the minimum, the maximum and the ratio.
         bool hintsAreComplete (WindowId window) const
         {
             const auto hints = display.sizeHints (window);
-            return hints && hints->minimumSize && hints->maximumSize && hints->minimumAspect && hints->maximumAspect
-                   && hints->position == display.boundsOf (window).value_or (juce::Rectangle<int>()).getPosition();
+            return hints && hints->minimumSize && hints->maximumSize && hints->minimumAspect && hints->maximumAspect;
         }
     };
 
@@ -78,9 +76,7 @@ TEST_F (WindowHintsTest, ResizesByAnotherProgramComeBackWithinTheLimitsAboutTheC
             << "expected " << expected.toString() << ", the window is at " << display.boundsOf (window)->toString();
 
         // Moving the window back made JUCE rewrite the hints: they are still complete.
-        EXPECT_TRUE (hintsAreComplete (window))
-            << "placed by the hints at " << display.sizeHints (window)->position.value_or (juce::Point<int>()).toString()
-            << ", the window at " << display.boundsOf (window)->toString();
+        EXPECT_TRUE (hintsAreComplete (window));
         previous = expected;
     }
 

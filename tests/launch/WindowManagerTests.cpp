@@ -72,6 +72,18 @@ namespace
 
         Rect screen() const { return display.screenBounds(); }
 
+        // A window manager may show the window elsewhere first, and the program then asks again: it ends
+        // exactly there.
+        ::testing::AssertionResult comesToRestAt (WindowId window, Rect expected)
+        {
+            if (pollWithNudges (
+                    display, window, [&] { return boundsOf (window) == expected; }, programStartTimeoutMs / 3))
+                return ::testing::AssertionSuccess();
+
+            return ::testing::AssertionFailure()
+                   << "the window is at " << boundsOf (window).toString() << ", not at " << expected.toString();
+        }
+
         std::unique_ptr<WindowManager> windowManager;
     };
 
@@ -201,6 +213,39 @@ TEST (WindowManagerStop, OneThatIgnoresTheEndSignalIsKilledWithWhatItStarted)
     EXPECT_TRUE (startedGone) << "what it started still runs";
 }
 
+namespace
+{
+    class WindowMakerTest : public WindowManagerTest
+    {
+    protected:
+        WindowManagerKind kind() const override { return WindowManagerKind::wmaker; }
+    };
+}
+
+// Three seconds after it last painted, JUCE lets the window's image go, and when it paints again it asks
+// for the bounds the window has. Window Maker moves a window a pixel at every request: the window stays
+// where it is all the same.
+TEST_F (WindowMakerTest, TheWindowStaysInPlaceWhenThePanelPaintsAgainAfterAPause)
+{
+    auto& app = start();
+    const auto window = waitForMainWindow (app);
+    ASSERT_NE (window, 0u);
+    const auto placed = centredDefaultBounds();
+    ASSERT_TRUE (comesToRestAt (window, placed));
+
+    juce::Thread::sleep (4000);
+    display.click (window, micButtonCentre);
+    ASSERT_TRUE (pollWithNudges (
+        display, window,
+        [&] { return looksSelected (display.pixelAt (window, micButtonCentre).value_or (juce::Colour())); },
+        programStartTimeoutMs))
+        << "\"Mic\" was not drawn selected";
+
+    EXPECT_FALSE (pollUntil ([&] { return boundsOf (window) != placed; }, 1000))
+        << "moved to " << boundsOf (window).toString();
+    closeAndExpectExit (app, window);
+}
+
 // The user drags the frame's bottom right grip to the far corner of the screen. Each size the window
 // passes through and each set of hints the window manager reads keeps the limits and the ratio; the
 // drag ends at the largest size they allow, which stays once the button is released.
@@ -283,18 +328,6 @@ namespace
             const auto size = sizeOf (boundsOf (window));
             const auto corner = display.pixelAt (window, size - juce::Point<int> (3, 3));
             return keepsTheLimits (size) && corner && corner->getBrightness() < 0.5f;
-        }
-
-        // A window manager may show the window elsewhere first, and the program then asks again: it ends
-        // exactly there.
-        ::testing::AssertionResult comesToRestAt (WindowId window, Rect expected)
-        {
-            if (pollWithNudges (
-                    display, window, [&] { return boundsOf (window) == expected; }, programStartTimeoutMs / 3))
-                return ::testing::AssertionSuccess();
-
-            return ::testing::AssertionFailure()
-                   << "the window is at " << boundsOf (window).toString() << ", not at " << expected.toString();
         }
 
         // Polls until the condition holds for the sizes the watched window took so far, and its size
