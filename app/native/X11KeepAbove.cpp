@@ -30,7 +30,7 @@ namespace
         if (XGetWindowAttributes (display, window, &attributes) == 0 || attributes.map_state != IsViewable)
             return std::nullopt;
 
-        const auto bounds = rootBoundsOf (display, window);
+        const auto bounds = rootGeometryOf (display, window);
         if (! bounds)
             return std::nullopt;
 

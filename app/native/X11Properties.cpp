@@ -65,7 +65,7 @@ void sendToWindowManager (::Display* display, ::Window window, Atom messageType,
     XSendEvent (display, DefaultRootWindow (display), False, SubstructureRedirectMask | SubstructureNotifyMask, &event);
 }
 
-std::optional<juce::Rectangle<int>> rootBoundsOf (::Display* display, ::Window window)
+std::optional<juce::Rectangle<int>> rootGeometryOf (::Display* display, ::Window window)
 {
     ::Window root = 0, child = 0;
     int x = 0, y = 0;

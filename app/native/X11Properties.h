@@ -26,6 +26,6 @@ std::optional<juce::BorderSize<int>> frameExtentsOf (::Display* display, ::Windo
 // The caller holds JUCE's X lock.
 void sendToWindowManager (::Display* display, ::Window window, Atom messageType, const std::array<long, 4>& data = {});
 
-// Where the window's own area stands on the screen, frame left out, and its size, in physical pixels, as
-// the X server has it now; nothing once the window is gone. The caller holds JUCE's X lock.
-std::optional<juce::Rectangle<int>> rootBoundsOf (::Display* display, ::Window window);
+// The window's own area as the X server has it: its place on the root window and its size, in physical
+// pixels; nothing when the window is gone. The caller holds JUCE's X lock.
+std::optional<juce::Rectangle<int>> rootGeometryOf (::Display* display, ::Window window);

@@ -110,7 +110,7 @@ struct X11WindowRulesTable
         if (rules->isSettling())
             rules->settler->moveTo ({ x, y });
 
-        if (rootBoundsOf (display, window) != juce::Rectangle<int> (x, y, (int) width, (int) height))
+        if (rootGeometryOf (display, window) != juce::Rectangle<int> (x, y, (int) width, (int) height))
             table.jucesMoveResize (display, window, x, y, width, height);
     }
 
@@ -267,7 +267,7 @@ void X11WindowRules::settle (juce::ComponentPeer& peer)
     const auto xWindow = (::Window) shownWindow;
 
     juce::XWindowSystemUtilities::ScopedXLock lock;
-    const auto place = rootBoundsOf (display, xWindow);
+    const auto place = rootGeometryOf (display, xWindow);
     if (! place)
         return;
 

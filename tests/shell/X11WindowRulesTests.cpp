@@ -20,7 +20,7 @@ namespace
         auto* display = juceDisplayIfOpen();
         juce::XWindowSystemUtilities::ScopedXLock lock;
         XSync (display, False);
-        return rootBoundsOf (display, (::Window) window.getPeer()->getNativeHandle()).value_or (Rect()).toString();
+        return rootGeometryOf (display, (::Window) window.getPeer()->getNativeHandle()).value_or (Rect()).toString();
     }
 
     class X11WindowRulesTest : public ::testing::Test
