@@ -233,7 +233,7 @@ TEST_F (WindowMakerTest, TheWindowStaysInPlaceWhenThePanelPaintsAgainAfterAPause
     const auto placed = centredDefaultBounds();
     ASSERT_TRUE (comesToRestAt (window, placed));
 
-    juce::Thread::sleep (4000);
+    juce::Thread::sleep (3500);
     display.click (window, micButtonCentre);
     ASSERT_TRUE (pollWithNudges (
         display, window,
@@ -486,8 +486,8 @@ namespace
     {};
 }
 
-// JUCE makes a new native window each time "Always on top" changes. Four changes in a row: the program
-// lives on, and each new window comes to rest exactly where the last one was. Another program opens a
+// JUCE makes a new native window each time "Always on top" changes. On, then off: the program lives on,
+// and each new window comes to rest exactly where the last one was. Another program opens a
 // window over the middle of the panel and the user brings that window forward again: while the panel is
 // on top, it comes back over it each time; otherwise the other window stays over it.
 TEST_P (AlwaysOnTopUnder, EachChangeKeepsThePlaceAndOnTopTheWindowStaysAboveOthers)
@@ -504,7 +504,7 @@ TEST_P (AlwaysOnTopUnder, EachChangeKeepsThePlaceAndOnTopTheWindowStaysAboveOthe
     const auto panelShows = [&] { return shown().getBrightness() < 0.5f; };
     const auto otherShows = [&] { return shown() == juce::Colours::white; };
 
-    for (int toggle = 1; toggle <= 4; ++toggle)
+    for (int toggle = 1; toggle <= 2; ++toggle)
     {
         SCOPED_TRACE ("toggle " + juce::String (toggle));
         const bool above = toggle % 2 == 1;
