@@ -1,9 +1,11 @@
 // The main window under a real window manager (openbox, which puts a frame around it and keeps a strip
 // at the top of the screen out of the work area, as a panel would): it opens where a user can reach it,
-// stays exactly in place while "Always on top" changes, and a drag of the frame's grip never takes it
-// past its limits and ends at the largest size they allow. Under openbox, fluxbox, icewm and jwm alike,
-// the size the user left comes back at every start, and maximising, full screen or a size too small
-// leave the window within its limits, drawn all over.
+// and a drag of the frame's grip never takes it past its limits and ends at the largest size they allow.
+// Under openbox, fluxbox, icewm, jwm, Window Maker and fvwm3 alike, the place and size the user left come
+// back at every start, and maximising, full screen or a size too small leave the window within its
+// limits, drawn all over. "Always on top" keeps the window exactly in place and above other programs'
+// windows whether the window manager keeps the state (openbox, Window Maker) or ignores it (fvwm3), and
+// under Window Maker, which moves a window at every request, the window stays put while it runs.
 #include "ProgramFixture.h"
 
 #include <csignal>
