@@ -237,10 +237,11 @@ namespace launch
         fvwm3
     };
 
-    // A window manager (openbox unless named, with its default settings; i3 with no bar) on an X server,
-    // with its settings, caches and sockets in the given folder; gone when destroyed. `workAreaTop` keeps
-    // that many pixels at the top of the screen out of openbox's work area, as a panel does; the others
-    // keep out only their own panels (fluxbox, icewm and jwm have one).
+    // A window manager (openbox unless named, with its default settings; i3 with no bar, fvwm3 with its
+    // built-in settings and no modules) on an X server, with its settings, caches and sockets in the given
+    // folder; gone when destroyed. `workAreaTop` keeps that many pixels at the top of the screen out of
+    // openbox's work area, as a panel does; the others keep out only their own panels (fluxbox, icewm and
+    // jwm have one).
     class WindowManager
     {
     public:
