@@ -263,6 +263,7 @@ BrisvoApplication::MainWindow::MainWindow (const juce::String& name, bool reset)
     const auto stored = restoreWindowState (reset);
     addToDesktop();
     placeWithinReach (stored.frame);
+    paintBeforeShown();
     setVisible (true);
 
     if (stored.maximised)
@@ -318,6 +319,20 @@ void BrisvoApplication::MainWindow::placeWithinReach (std::optional<juce::Border
 
     setBounds (WindowPlacement::reachable (getBounds(), frame.value_or (juce::BorderSize<int>()),
                                            juce::Desktop::getInstance().getDisplays(), desktopWorkArea()));
+}
+
+void BrisvoApplication::MainWindow::paintBeforeShown()
+{
+#if JUCE_LINUX
+    // At its first paint JUCE asks again for the bounds it knows by then, which may be a place the window
+    // manager passed the window through while framing it (KDE's frame stands at the screen's corner for a
+    // moment). Painted once before it is shown, the window has nothing to ask later.
+    if (auto* peer = getPeer())
+    {
+        peer->repaint (getLocalBounds());
+        peer->performAnyPendingRepaintsNow();
+    }
+#endif
 }
 
 std::optional<juce::BorderSize<int>> BrisvoApplication::MainWindow::frameBeforeShown() const

@@ -69,6 +69,8 @@ public:
         StoredWindowState restoreWindowState (bool reset);
         // Moves the window, frame included, inside the work area of its display.
         void placeWithinReach (std::optional<juce::BorderSize<int>> storedFrame);
+        // Paints the window once while it is still hidden.
+        void paintBeforeShown();
         std::optional<juce::BorderSize<int>> frameBeforeShown() const;
         // What panels and docks leave of the desktop where the displays' own areas don't say so.
         static std::optional<juce::Rectangle<int>> desktopWorkArea();

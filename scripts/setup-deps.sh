@@ -5,7 +5,7 @@ set -euo pipefail
 
 packages=(cmake g++ make ninja-build ccache pkg-config juce-modules-source googletest libgtest-dev
           libbenchmark-dev libxtst-dev xvfb xauth xdotool x11-utils openbox fluxbox icewm jwm metacity xfwm4
-          i3-wm dbus-daemon xsettingsd)
+          i3-wm wmaker fvwm3 dbus-daemon xsettingsd)
 
 missing=()
 for p in "${packages[@]}"; do

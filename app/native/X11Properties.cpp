@@ -4,6 +4,8 @@
 
 #include "X11Properties.h"
 
+#include <algorithm>
+
 std::vector<long> longsOf (::Display* display, ::Window window, Atom property, Atom type, long maxItems)
 {
     Atom actualType = None;
@@ -32,6 +34,22 @@ std::vector<long> longsOf (::Display* display, ::Window window, Atom property, A
 {
     auto* windowSystem = juce::XWindowSystem::getInstanceWithoutCreating();
     return windowSystem != nullptr ? windowSystem->getDisplay() : nullptr;
+}
+
+bool windowManagerSupports (::Display* display, Atom feature)
+{
+    const Atom supported = XInternAtom (display, "_NET_SUPPORTED", True);
+    const auto atoms = longsOf (display, DefaultRootWindow (display), supported, XA_ATOM, 4096);
+    return feature != None && std::find (atoms.begin(), atoms.end(), (long) feature) != atoms.end();
+}
+
+std::optional<juce::BorderSize<int>> frameExtentsOf (::Display* display, ::Window window)
+{
+    // left, right, top, bottom
+    const auto sides = longsOf (display, window, XInternAtom (display, "_NET_FRAME_EXTENTS", True), XA_CARDINAL, 4);
+    if (sides.size() != 4)
+        return std::nullopt;
+    return juce::BorderSize<int> ((int) sides[2], (int) sides[0], (int) sides[3], (int) sides[1]);
 }
 
 void sendToWindowManager (::Display* display, ::Window window, Atom messageType, const std::array<long, 4>& data)

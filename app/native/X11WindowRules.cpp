@@ -4,6 +4,7 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include "X11WindowRules.h"
+#include "X11KeepAbove.h"
 #include "X11Properties.h"
 
 #include <algorithm>
@@ -16,6 +17,7 @@ struct X11WindowRulesTable
 {
     using SetHints = decltype (juce::X11Symbols::xSetWMNormalHints);
     using MoveResize = decltype (juce::X11Symbols::xMoveResizeWindow);
+    using Map = decltype (juce::X11Symbols::xMapWindow);
 
     static X11WindowRulesTable& get()
     {
@@ -41,13 +43,19 @@ struct X11WindowRulesTable
 
         jucesSetHints = symbols.xSetWMNormalHints;
         jucesMoveResize = symbols.xMoveResizeWindow;
+        jucesMap = symbols.xMapWindow;
         symbols.xSetWMNormalHints = &writeHints;
         symbols.xMoveResizeWindow = &moveResize;
+        symbols.xMapWindow = &map;
     }
 
-    static void completeHints (XSizeHints& hints, const WindowSizeHints& limits)
+    // The position the window manager is told goes with every write: one that lacks it lets a window
+    // manager place the window where it likes when it takes it in (KDE's does).
+    static void completeHints (XSizeHints& hints, const WindowSizeHints& limits, juce::Point<int> position)
     {
-        hints.flags = (hints.flags & ~(PMinSize | PMaxSize | PAspect)) | PMinSize | PMaxSize | PWinGravity | USPosition;
+        hints.flags = (hints.flags & ~(PMinSize | PMaxSize | PAspect)) | USPosition | PMinSize | PMaxSize | PWinGravity;
+        hints.x = position.x;
+        hints.y = position.y;
         hints.min_width = limits.minimumSize.x;
         hints.min_height = limits.minimumSize.y;
         hints.max_width = limits.maximumSize.x;
@@ -74,42 +82,54 @@ struct X11WindowRulesTable
             return table.jucesSetHints (display, window, given);
 
         auto hints = *given;
-        completeHints (hints, rules->hints (*peer));
+        completeHints (hints, rules->hints (*peer),
+                       rules->positionToTell ({ given->x, given->y }, (given->flags & (USPosition | PPosition)) != 0));
         table.jucesSetHints (display, window, &hints);
     }
 
     // JUCE takes the frame it knows off the position; with static gravity the window manager keeps the
-    // window's own area where it is asked to be, so ask for JUCE's bounds as they are.
+    // window's own area where it is asked to be, so ask for JUCE's bounds as they are. JUCE asks again
+    // for the bounds the window has whenever it paints after a pause: a window manager that shifts the
+    // window at every request (Window Maker) would move it each time, so nothing is asked then.
     static void moveResize (::Display* display, ::Window window, int x, int y, unsigned int width, unsigned int height)
     {
         auto& table = get();
         const auto [rules, peer] = table.find (window);
 
-        if (rules != nullptr)
+        if (rules == nullptr)
+            return table.jucesMoveResize (display, window, x, y, width, height);
+
+        if (const auto frame = peer->getFrameSizeIfPresent())
         {
-            if (const auto frame = peer->getFrameSizeIfPresent())
-            {
-                const auto physical = frame->multipliedBy (peer->getPlatformScaleFactor());
-                x += physical.getLeft();
-                y += physical.getTop();
-            }
+            const auto physical = frame->multipliedBy (peer->getPlatformScaleFactor());
+            x += physical.getLeft();
+            y += physical.getTop();
         }
 
-        // JUCE asks once more for the bounds it has when it paints after a pause. A window manager takes
-        // that as the size to give back when the window leaves a maximised or full screen state (icewm):
-        // bounds the window has already are not asked for.
-        const auto alreadyThere =
-            rules != nullptr && rootGeometryOf (display, window) == juce::Rectangle<int> (x, y, (int) width, (int) height);
-        if (! alreadyThere)
-            table.jucesMoveResize (display, window, x, y, width, height);
+        rules->lastPlace = { x, y, width, height };
+        if (rules->isSettling())
+            rules->settler->moveTo ({ x, y });
 
-        if (rules != nullptr)
-            rules->lastPlace = { x, y, width, height };
+        // JUCE asks once more for the bounds it has when it paints after a pause. A window manager takes
+        // that as the size to give back when the window leaves a maximised or full screen state (icewm), or
+        // carries it out a pixel off (Window Maker): bounds the window has already are not asked for.
+        if (rootGeometryOf (display, window) != juce::Rectangle<int> (x, y, (int) width, (int) height))
+            table.jucesMoveResize (display, window, x, y, width, height);
+    }
+
+    static void map (::Display* display, ::Window window)
+    {
+        auto& table = get();
+        table.jucesMap (display, window);
+
+        if (const auto [rules, peer] = table.find (window); rules != nullptr && window != rules->shownWindow)
+            rules->shown (window);
     }
 
     std::vector<X11WindowRules*> registered;
     SetHints jucesSetHints = nullptr;
     MoveResize jucesMoveResize = nullptr;
+    Map jucesMap = nullptr;
 };
 
 namespace
@@ -120,20 +140,14 @@ namespace
         return windowSystem != nullptr && windowSystem->isX11Available() ? windowSystem->getDisplay() : nullptr;
     }
 
-    bool rootSupports (::Display* display, Atom feature)
+    // Whether a window manager has taken the window in (ICCCM's WM_STATE), or there is none to.
+    bool isManaged (::Display* display, ::Window window)
     {
-        const Atom supported = XInternAtom (display, "_NET_SUPPORTED", True);
-        const auto atoms = longsOf (display, DefaultRootWindow (display), supported, XA_ATOM, 4096);
-        return feature != None && std::find (atoms.begin(), atoms.end(), (long) feature) != atoms.end();
-    }
-
-    // _NET_FRAME_EXTENTS: left, right, top and bottom, in physical pixels.
-    std::optional<juce::BorderSize<int>> frameExtents (::Display* display, ::Window window, Atom extents)
-    {
-        const auto sides = longsOf (display, window, extents, XA_CARDINAL, 4);
-        if (sides.size() != 4)
-            return std::nullopt;
-        return juce::BorderSize<int> ((int) sides[2], (int) sides[0], (int) sides[3], (int) sides[1]);
+        XWindowAttributes root {};
+        const bool windowManagerRuns = XGetWindowAttributes (display, DefaultRootWindow (display), &root) != 0
+                                       && (root.all_event_masks & SubstructureRedirectMask) != 0;
+        const Atom state = XInternAtom (display, "WM_STATE", True);
+        return ! windowManagerRuns || ! longsOf (display, window, state, state, 2).empty();
     }
 }
 
@@ -173,12 +187,11 @@ std::optional<juce::BorderSize<int>> X11WindowRules::requestFrameSize (int timeo
 
     juce::XWindowSystemUtilities::ScopedXLock lock;
     const Atom request = XInternAtom (display, "_NET_REQUEST_FRAME_EXTENTS", True);
-    const Atom extents = XInternAtom (display, "_NET_FRAME_EXTENTS", False);
 
-    if (const auto known = frameExtents (display, xWindow, extents))
+    if (const auto known = frameExtentsOf (display, xWindow))
         return logical (*known);
 
-    if (! rootSupports (display, request))
+    if (! windowManagerSupports (display, request))
         return std::nullopt;
 
     // A window manager may place the window while it works out the frame (openbox moves a window whose
@@ -197,7 +210,7 @@ std::optional<juce::BorderSize<int>> X11WindowRules::requestFrameSize (int timeo
     do
     {
         XSync (display, False);
-        if (const auto answered = frameExtents (display, xWindow, extents))
+        if (const auto answered = frameExtentsOf (display, xWindow))
         {
             putBack();
             return logical (*answered);
@@ -208,4 +221,110 @@ std::optional<juce::BorderSize<int>> X11WindowRules::requestFrameSize (int timeo
 
     putBack();
     return std::nullopt;
+}
+
+juce::Point<int> X11WindowRules::positionToTell (juce::Point<int> given, bool givenByJuce) const
+{
+    if (givenByJuce || ! lastPlace)
+        return given;
+    return { lastPlace->x, lastPlace->y };
+}
+
+//==============================================================================
+namespace
+{
+    constexpr int settleLookMs = 20;
+    constexpr int keepAboveLookMs = 100;
+    constexpr double retryRaiseMs = 1000.0;
+}
+
+void X11WindowRules::shown (unsigned long nativeWindow)
+{
+    shownWindow = nativeWindow;
+    raisedOver = 0;
+    settler.reset();
+
+    // JUCE puts a new window at its place before it shows it.
+    if (lastPlace)
+        settler.emplace (juce::Point<int> (lastPlace->x, lastPlace->y), juce::Time::getMillisecondCounterHiRes());
+
+    startTimer (settler ? settleLookMs : keepAboveLookMs);
+}
+
+void X11WindowRules::timerCallback()
+{
+    auto* peer = window.getPeer();
+
+    // A window JUCE has replaced settles on its own when it is shown.
+    if (peer == nullptr || (unsigned long) peer->getNativeHandle() != shownWindow || juceDisplay() == nullptr)
+        stopTimer();
+    else if (settler)
+        settle (*peer);
+    else
+        keepAbove();
+}
+
+void X11WindowRules::settle (juce::ComponentPeer& peer)
+{
+    auto* display = juceDisplay();
+    const auto xWindow = (::Window) shownWindow;
+
+    juce::XWindowSystemUtilities::ScopedXLock lock;
+    const auto place = rootGeometryOf (display, xWindow);
+    if (! place)
+        return;
+
+    // Maximised, full screen or minimised, the window is where the system puts it.
+    if (peer.isFullScreen() || peer.isMinimised())
+        settler->stop();
+
+    switch (settler->isDone() ? WindowPlaceSettler::Action::done
+                              : settler->look (place->getPosition(), isManaged (display, xWindow),
+                                               juce::Time::getMillisecondCounterHiRes()))
+    {
+        case WindowPlaceSettler::Action::wait:
+            break;
+
+        case WindowPlaceSettler::Action::move:
+            XMoveWindow (display, xWindow, settler->toAsk().x, settler->toAsk().y);
+            XFlush (display);
+            break;
+
+        case WindowPlaceSettler::Action::done:
+            // Where it stands from now on, whatever JUCE asked for on the way.
+            lastPlace->x = place->getX();
+            lastPlace->y = place->getY();
+            settler.reset();
+            startTimer (keepAboveLookMs);
+            break;
+    }
+}
+
+void X11WindowRules::keepAbove()
+{
+    auto* display = juceDisplay();
+    const auto xWindow = (::Window) shownWindow;
+
+    juce::XWindowSystemUtilities::ScopedXLock lock;
+
+    // Not asked for, kept by the window manager, or never to be.
+    if (! window.isAlwaysOnTop() || ! X11KeepAbove::isSupported (display) || X11KeepAbove::isKeptAbove (display, xWindow))
+    {
+        stopTimer();
+        return;
+    }
+
+    // The window manager ignores the state: the window raises itself over another program's window that
+    // came over it. One still over it just after may be one the window manager keeps above all others:
+    // it is tried again only now and then.
+    const auto over = X11KeepAbove::coveringWindow (display, xWindow);
+    const auto now = juce::Time::getMillisecondCounterHiRes();
+
+    if (over != 0 && (over != raisedOver || now - raisedAtMs >= retryRaiseMs))
+    {
+        XRaiseWindow (display, xWindow);
+        XFlush (display);
+        raisedOver = over;
+        raisedAtMs = now;
+    }
 }

@@ -1,14 +1,18 @@
 // The main window under a real window manager (openbox, which puts a frame around it and keeps a strip
 // at the top of the screen out of the work area, as a panel would): it opens where a user can reach it,
 // stays exactly in place while "Always on top" changes, and a drag of the frame's grip never takes it
-// past its limits and ends at the largest size they allow. Under openbox, fluxbox, icewm, jwm, metacity
-// and xfwm4 alike, the size the user left comes back at every start; under those and i3 (which tiles the
-// window), maximising and full screen leave the window within its limits, or the panel at its largest
-// within a window held larger, drawn for the size the window has.
+// past its limits and ends at the largest size they allow. Under openbox, fluxbox, icewm, jwm, metacity,
+// xfwm4, Window Maker and fvwm3 alike, the place and size the user left come back at every start; under
+// those and i3 (which tiles the window), maximising and full screen leave the window within its limits,
+// or the panel at its largest within a window held larger, drawn for the size the window has. "Always on
+// top" keeps the window exactly in place and above other programs' windows whether the window manager
+// keeps the state (openbox, Window Maker) or ignores it (fvwm3), and under Window Maker, which moves a
+// window at every request, the window stays put while it runs.
 #include "ProgramFixture.h"
 
 #include <csignal>
 #include <future>
+#include <map>
 
 #include <sys/wait.h>
 
@@ -22,6 +26,19 @@ namespace
     juce::Point<int> sizeOf (const Rect& bounds)
     {
         return { bounds.getWidth(), bounds.getHeight() };
+    }
+
+    // The place and size in a stored window state.
+    Rect storedBounds (const juce::File& home)
+    {
+        auto tokens = juce::StringArray::fromTokens (storedWindowPosition (home).value_or (""), false);
+        tokens.removeString ("fs");
+        return { tokens[0].getIntValue(), tokens[1].getIntValue(), tokens[2].getIntValue(), tokens[3].getIntValue() };
+    }
+
+    juce::Point<int> storedSize (const juce::File& home)
+    {
+        return sizeOf (storedBounds (home));
     }
 
     class WindowManagerTest : public ProgramTest
@@ -115,6 +132,18 @@ namespace
 
             return brightness (sizeOf (boundsOf (window)) - juce::Point<int> (3, 3)) < 0.5f
                    && onPanel (0.70f, 0.375f) < 0.5f && onPanel (0.933f, 0.375f) > 0.7f && onPanel (0.975f, 0.375f) < 0.5f;
+        }
+
+        // A window manager may show the window elsewhere first, and the program then asks again: it ends
+        // exactly there.
+        ::testing::AssertionResult comesToRestAt (WindowId window, Rect expected)
+        {
+            if (pollWithNudges (
+                    display, window, [&] { return boundsOf (window) == expected; }, programStartTimeoutMs / 3))
+                return ::testing::AssertionSuccess();
+
+            return ::testing::AssertionFailure()
+                   << "the window is at " << boundsOf (window).toString() << ", not at " << expected.toString();
         }
 
         std::unique_ptr<WindowManager> windowManager;
@@ -264,39 +293,37 @@ TEST (WindowManagerStop, OneThatIgnoresTheEndSignalIsKilledWithWhatItStarted)
     EXPECT_TRUE (startedGone) << "what it started still runs";
 }
 
-// JUCE makes a new native window each time "Always on top" changes. Ten changes in a row: the program
-// lives on, the window manager keeps it above others every other time, and it never moves.
-TEST_F (WindowManagerTest, AlwaysOnTopKeepsTheWindowExactlyInPlace)
+namespace
+{
+    class WindowMakerTest : public WindowManagerTest
+    {
+    protected:
+        WindowManagerKind kind() const override { return WindowManagerKind::wmaker; }
+    };
+}
+
+// Three seconds after it last painted, JUCE lets the window's image go, and when it paints again it asks
+// for the bounds the window has. Window Maker moves a window a pixel at every request: the window stays
+// where it is all the same.
+TEST_F (WindowMakerTest, TheWindowStaysInPlaceWhenThePanelPaintsAgainAfterAPause)
 {
     auto& app = start();
-    auto window = waitForMainWindow (app);
+    const auto window = waitForMainWindow (app);
     ASSERT_NE (window, 0u);
-    const auto placed = boundsOf (window);
+    const auto placed = centredDefaultBounds();
+    ASSERT_TRUE (comesToRestAt (window, placed));
 
-    for (int toggle = 1; toggle <= 10; ++toggle)
-    {
-        SCOPED_TRACE ("toggle " + juce::String (toggle));
-        const bool above = toggle % 2 == 1;
+    juce::Thread::sleep (3500);
+    display.click (window, micButtonCentre);
+    ASSERT_TRUE (pollWithNudges (
+        display, window,
+        [&] { return looksSelected (display.pixelAt (window, micButtonCentre).value_or (juce::Colour())); },
+        programStartTimeoutMs))
+        << "\"Mic\" was not drawn selected";
 
-        ASSERT_TRUE (pickFromMenu (app, window, fileMenuCentre, alwaysOnTopItem));
-
-        ASSERT_TRUE (pollUntil (
-            [&]
-            {
-            const auto windows = display.findWindows (mainWindowTitle, app.pid());
-            window = windows.size() == 1 ? windows.front() : 0;
-            return window != 0 && display.isKeptAbove (window) == above && display.windowsOf (app.pid()).size() == 1
-                   && display.frameExtents (window);
-            },
-            programStartTimeoutMs))
-            << "running: " << app.isRunning() << ", windows: " << display.windowsOf (app.pid()).size()
-            << ", above: " << (window != 0 && display.isKeptAbove (window));
-
-        EXPECT_EQ (boundsOf (window), placed);
-    }
-
+    EXPECT_FALSE (pollUntil ([&] { return boundsOf (window) != placed; }, 1000))
+        << "moved to " << boundsOf (window).toString();
     closeAndExpectExit (app, window);
-    EXPECT_EQ (storedWindowPosition (home).value_or ("").upToFirstOccurrenceOf (" frame", false, false), placed.toString());
 }
 
 // The user drags the frame's bottom right grip to the far corner of the screen. Each size the window
@@ -338,6 +365,7 @@ TEST_F (WindowManagerTest, DraggingTheGripKeepsTheLimitsAndEndsAtTheLargestSize)
         }
         if (change.hints)
         {
+            EXPECT_TRUE (change.hints->position);
             EXPECT_EQ (change.hints->minimumSize, juce::Point<int> (219, 198));
             EXPECT_EQ (change.hints->maximumSize, juce::Point<int> (640, 580));
             EXPECT_TRUE (isTheRatioRange (*change.hints));
@@ -360,22 +388,13 @@ namespace launch
 {
     void PrintTo (WindowManagerKind kind, std::ostream* os)
     {
-        const char* names[] = { "openbox", "fluxbox", "icewm", "jwm", "metacity", "xfwm4", "i3" };
+        const char* names[] = { "openbox", "fluxbox", "icewm", "jwm", "metacity", "xfwm4", "i3", "wmaker", "fvwm3" };
         *os << names[(int) kind];
     }
 }
 
 namespace
 {
-
-    // The size in a stored window state.
-    juce::Point<int> storedSize (const juce::File& home)
-    {
-        auto tokens = juce::StringArray::fromTokens (storedWindowPosition (home).value_or (""), false);
-        tokens.removeString ("fs");
-        return { tokens[2].getIntValue(), tokens[3].getIntValue() };
-    }
-
     // A tiling window manager gives the window a size of its own, whatever the window or anyone asks.
     bool tiles (WindowManagerKind kind)
     {
@@ -410,7 +429,7 @@ namespace
                                             const std::function<void()>& eachRound = {}, int quietMs = 500)
         {
             std::vector<juce::Point<int>> taken;
-            stateRequests = 0;
+            statesLeft.clear();
             auto lastChange = std::chrono::steady_clock::now();
 
             const auto settled = pollUntil (
@@ -425,7 +444,8 @@ namespace
                         taken.push_back (*change.size);
                         lastChange = std::chrono::steady_clock::now();
                     }
-                    stateRequests += change.stateRequest ? 1 : 0;
+                    for (const auto& state : change.statesLeft)
+                        ++statesLeft[state];
                 }
                 const auto quiet = std::chrono::steady_clock::now() - lastChange >= std::chrono::milliseconds (quietMs);
                 return quiet && condition (taken);
@@ -444,15 +464,17 @@ namespace
                                                  << taken.size() << " sizes, ending " << sizes;
         }
 
-        // How many times the program asked the window manager to change the window's states during the
-        // last wait for it to settle.
-        int stateRequests = 0;
+        // How many times the program asked the window manager to take the window out of each state during
+        // the last wait for it to settle.
+        std::map<juce::String, int> statesLeft;
     };
 }
 
-// Another program moves the window and gives it a size off the ratio: the window keeps the place and takes
-// a size within the ratio there. Start after start, it comes back at that size.
-TEST_P (EveryWindowManager, TheSizeTheUserLeftComesBackAtEveryStart)
+// A first start opens centred. Another program moves the window and gives it a size off the ratio: the
+// window keeps the place and takes a size within the ratio there. Start after start, quit by the close
+// button or by a signal, the window comes back exactly where the window manager had it, and that is what
+// is stored.
+TEST_P (EveryWindowManager, ThePlaceAndSizeTheUserLeftComeBackAtEveryStart)
 {
     if (tiles (GetParam()))
         GTEST_SKIP() << "the window manager decides the window's size";
@@ -460,6 +482,7 @@ TEST_P (EveryWindowManager, TheSizeTheUserLeftComesBackAtEveryStart)
     auto* app = &start();
     auto window = waitForMainWindow (*app);
     ASSERT_NE (window, 0u);
+    EXPECT_TRUE (comesToRestAt (window, centredDefaultBounds()));
 
     // As the window first appears, the program puts its size back once more, whatever came meanwhile:
     // the user then resizes again.
@@ -472,13 +495,16 @@ TEST_P (EveryWindowManager, TheSizeTheUserLeftComesBackAtEveryStart)
         if (sizeOf (boundsOf (window)) == first)
             display.moveAndResize (window, { 200, 150, 400, 300 });
         }));
-    // Brought within the ratio where the window manager put it.
-    EXPECT_EQ (boundsOf (window).getPosition(), juce::Point<int> (200, 150));
-    closeAndExpectExit (*app, window);
+    // Brought within the ratio where the window manager put it (Window Maker puts a window a pixel off
+    // the place asked at every request), not about its old centre.
+    const auto offBy = boundsOf (window).getPosition() - juce::Point<int> (200, 150);
+    EXPECT_TRUE (std::abs (offBy.x) <= 1 && std::abs (offBy.y) <= 1) << boundsOf (window).toString();
 
-    const auto left = storedSize (home);
-    ASSERT_TRUE (keepsTheLimits (left)) << left.toString();
-    ASSERT_NE (left, juce::Point<int> (320, 290));
+    const auto left = boundsOf (window);
+    ASSERT_TRUE (keepsTheLimits (sizeOf (left))) << left.toString();
+    ASSERT_NE (sizeOf (left), first);
+    closeAndExpectExit (*app, window);
+    EXPECT_EQ (storedBounds (home), left);
 
     for (int run = 1; run <= 2; ++run)
     {
@@ -486,9 +512,19 @@ TEST_P (EveryWindowManager, TheSizeTheUserLeftComesBackAtEveryStart)
         app = &start();
         window = waitForMainWindow (*app);
         ASSERT_NE (window, 0u);
-        EXPECT_EQ (sizeOf (boundsOf (window)), left);
-        closeAndExpectExit (*app, window);
-        EXPECT_EQ (storedSize (home), left);
+        EXPECT_TRUE (comesToRestAt (window, left));
+
+        if (run == 1)
+        {
+            app->sendSignal (SIGTERM);
+            EXPECT_EQ (app->waitForExit (programExitTimeoutMs), std::optional<int> (0));
+        }
+        else
+        {
+            closeAndExpectExit (*app, window);
+        }
+
+        EXPECT_EQ (storedBounds (home), left);
     }
 }
 
@@ -556,10 +592,11 @@ TEST_P (EveryWindowManager, MaximisedOrFullScreenTheWindowKeepsItsLimits)
         }));
 
         // The window asks to leave a state once each time it is put in one, if at all.
-        EXPECT_LE (stateRequests, 1);
+        for (const auto& [state, requests] : statesLeft)
+            EXPECT_LE (requests, 1) << state;
         if (letsGoOfTheState (GetParam()))
         {
-            EXPECT_EQ (stateRequests, 1);
+            EXPECT_FALSE (statesLeft.empty());
             EXPECT_EQ (sizeOf (boundsOf (window)), sizeOf (before));
             EXPECT_FALSE (display.isMaximisedOrFullScreen (window));
         }
@@ -571,10 +608,100 @@ TEST_P (EveryWindowManager, MaximisedOrFullScreenTheWindowKeepsItsLimits)
     EXPECT_TRUE (screen().contains (panel)) << panel.toString();
 }
 
+namespace
+{
+    class AlwaysOnTopUnder : public EveryWindowManager
+    {};
+}
+
+// JUCE makes a new native window each time "Always on top" changes. On, then off: the program lives on,
+// and each new window comes to rest exactly where the last one was. Another program opens a
+// window over the middle of the panel and the user brings that window forward again: while the panel is
+// on top, it comes back over it each time; otherwise the other window stays over it.
+TEST_P (AlwaysOnTopUnder, EachChangeKeepsThePlaceAndOnTopTheWindowStaysAboveOthers)
+{
+    auto& app = start();
+    auto window = waitForMainWindow (app);
+    ASSERT_NE (window, 0u);
+    const auto placed = centredDefaultBounds();
+    ASSERT_TRUE (comesToRestAt (window, placed));
+
+    // The panel is dark there, the other window white.
+    const auto middle = placed.getCentre();
+    const auto shown = [&] { return display.pixelOnScreen (middle).value_or (juce::Colour()); };
+    const auto panelShows = [&] { return shown().getBrightness() < 0.5f; };
+    const auto otherShows = [&] { return shown() == juce::Colours::white; };
+
+    for (int toggle = 1; toggle <= 2; ++toggle)
+    {
+        SCOPED_TRACE ("toggle " + juce::String (toggle));
+        const bool above = toggle % 2 == 1;
+        const auto previous = window;
+
+        ASSERT_TRUE (pickFromMenu (app, window, fileMenuCentre, alwaysOnTopItem));
+        ASSERT_TRUE (pollUntil (
+            [&]
+            {
+            const auto windows = display.findWindows (mainWindowTitle, app.pid());
+            window = windows.size() == 1 ? windows.front() : 0;
+            return window != 0 && window != previous && display.isManaged (window)
+                   && display.windowsOf (app.pid()).size() == 1;
+            },
+            programStartTimeoutMs))
+            << "running: " << app.isRunning() << ", windows: " << display.windowsOf (app.pid()).size();
+        EXPECT_TRUE (comesToRestAt (window, placed));
+
+        const auto other = display.openFocusedWindow (placed.withSizeKeepingCentre (120, 120));
+
+        if (above)
+        {
+            for (int activation = 1; activation <= 2; ++activation)
+            {
+                if (activation == 2)
+                    display.raise (other);
+
+                EXPECT_TRUE (pollWithNudges (display, window, panelShows, programStartTimeoutMs / 3))
+                    << "activation " << activation << ": the middle of the panel shows " << shown().toDisplayString (false);
+            }
+        }
+        else
+        {
+            // Brought forward until nothing else the program did on the way puts the panel over it; then
+            // it stays there.
+            EXPECT_TRUE (pollWithNudges (
+                display, window,
+                [&]
+                {
+                display.raise (other);
+                return otherShows();
+                },
+                programStartTimeoutMs / 3));
+            juce::Thread::sleep (300);
+            EXPECT_TRUE (otherShows()) << "the middle of the panel shows " << shown().toDisplayString (false);
+        }
+
+        display.closeWindow (other);
+    }
+
+    closeAndExpectExit (app, window);
+    EXPECT_EQ (storedBounds (home), placed);
+}
+
+// One that keeps the state, one that keeps it but moves each new window, one that ignores it.
+INSTANTIATE_TEST_SUITE_P (WindowManagers, AlwaysOnTopUnder,
+                          ::testing::Values (WindowManagerKind::openbox, WindowManagerKind::wmaker, WindowManagerKind::fvwm3),
+                          [] (const auto& info)
+                          {
+    std::ostringstream name;
+    PrintTo (info.param, &name);
+    return name.str();
+});
+
 INSTANTIATE_TEST_SUITE_P (WindowManagers, EveryWindowManager,
                           ::testing::Values (WindowManagerKind::openbox, WindowManagerKind::fluxbox,
                                              WindowManagerKind::icewm, WindowManagerKind::jwm, WindowManagerKind::metacity,
-                                             WindowManagerKind::xfwm4, WindowManagerKind::i3),
+                                             WindowManagerKind::xfwm4, WindowManagerKind::i3, WindowManagerKind::wmaker,
+                                             WindowManagerKind::fvwm3),
                           [] (const auto& info)
                           {
     std::ostringstream name;

@@ -65,6 +65,8 @@ namespace launch
                 return std::nullopt;
 
             Display::SizeHints result;
+            if ((hints.flags & (USPosition | PPosition)) != 0)
+                result.position = juce::Point<int> (hints.x, hints.y);
             if ((hints.flags & PMinSize) != 0)
                 result.minimumSize = juce::Point<int> (hints.min_width, hints.min_height);
             if ((hints.flags & PMaxSize) != 0)
@@ -251,6 +253,11 @@ namespace launch
         const auto rgb = (juce::uint32) XGetPixel (image, 0, 0) & 0xffffffu;
         XDestroyImage (image);
         return juce::Colour (0xff000000u | rgb);
+    }
+
+    std::optional<juce::Colour> Display::pixelOnScreen (juce::Point<int> position) const
+    {
+        return pixelAt (DefaultRootWindow (x (handle)), position);
     }
 
     void Display::moveAndResize (WindowId window, juce::Rectangle<int> bounds)
@@ -471,16 +478,25 @@ namespace launch
 
             if (watched != 0 && event.type == ConfigureNotify && event.xconfigure.window == watched
                 && event.xconfigure.event == watched)
-                changes.push_back ({ juce::Point<int> (event.xconfigure.width, event.xconfigure.height), std::nullopt });
+                changes.push_back ({ juce::Point<int> (event.xconfigure.width, event.xconfigure.height), std::nullopt, {} });
             else if (watched != 0 && event.type == PropertyNotify && event.xproperty.window == watched
                      && event.xproperty.atom == XA_WM_NORMAL_HINTS)
-                changes.push_back ({ std::nullopt, readSizeHints (display, watched).value_or (SizeHints {}) });
+                changes.push_back ({ std::nullopt, readSizeHints (display, watched).value_or (SizeHints {}), {} });
             // Sent to the root window, which the map watch listens to; an application's own (source 1),
-            // not a pager's such as the tests send.
+            // not a pager's such as the tests send; a removal (0) of one or two states.
             else if (watched != 0 && event.type == ClientMessage && event.xclient.window == watched
                      && event.xclient.message_type == XInternAtom (display, "_NET_WM_STATE", False)
-                     && event.xclient.data.l[3] == 1)
-                changes.push_back ({ std::nullopt, std::nullopt, true });
+                     && event.xclient.data.l[0] == 0 && event.xclient.data.l[3] == 1)
+            {
+                juce::StringArray names;
+                for (const auto atom : { event.xclient.data.l[1], event.xclient.data.l[2] })
+                    if (char* name = atom != 0 ? XGetAtomName (display, (Atom) atom) : nullptr)
+                    {
+                        names.add (name);
+                        XFree (name);
+                    }
+                changes.push_back ({ std::nullopt, std::nullopt, names });
+            }
         }
     }
 
@@ -492,6 +508,15 @@ namespace launch
                                                    (unsigned int) bounds.getWidth(), (unsigned int) bounds.getHeight(),
                                                    0, BlackPixel (display, screen), WhitePixel (display, screen));
         XStoreName (display, window, "Other window");
+
+        XSizeHints hints {};
+        hints.flags = USPosition | USSize;
+        hints.x = bounds.getX();
+        hints.y = bounds.getY();
+        hints.width = bounds.getWidth();
+        hints.height = bounds.getHeight();
+        XSetWMNormalHints (display, window, &hints);
+
         XMapRaised (display, window);
         XSync (display, False);
 
@@ -499,6 +524,12 @@ namespace launch
         XSetInputFocus (display, window, RevertToParent, CurrentTime);
         XSync (display, False);
         return window;
+    }
+
+    void Display::raise (WindowId window)
+    {
+        XRaiseWindow (x (handle), window);
+        XSync (x (handle), False);
     }
 
     void Display::closeWindow (WindowId window)
@@ -573,6 +604,16 @@ namespace launch
                     if (! config.replaceWithText ("# i3 config file (v4)\nfont pango:monospace 8\n"))
                         return {};
                     return { "i3", "-c", config.getFullPathName().toStdString() };
+                }
+                case WindowManagerKind::wmaker:
+                    return { "wmaker" };
+                case WindowManagerKind::fvwm3:
+                {
+                    // Its built-in settings, with no panel or pager started.
+                    const auto config = folder.getChildFile ("fvwm3-config");
+                    if (! config.replaceWithText ("# built-in settings only\n"))
+                        return {};
+                    return { "fvwm3", "-f", config.getFullPathName().toStdString() };
                 }
             }
 

@@ -89,6 +89,8 @@ namespace launch
         std::optional<juce::Rectangle<int>> boundsOf (WindowId window) const;
         // The colour shown at a point of the window's own area, or nothing if it cannot be read.
         std::optional<juce::Colour> pixelAt (WindowId window, juce::Point<int> position) const;
+        // The colour shown at a point of the screen, whichever window is on top there.
+        std::optional<juce::Colour> pixelOnScreen (juce::Point<int> position) const;
 
         void moveAndResize (WindowId window, juce::Rectangle<int> bounds);
         // Asks the window manager to maximise the window both ways, or to take it out of that state, as a
@@ -115,6 +117,7 @@ namespace launch
         {
             std::optional<juce::Point<int>> minimumSize, maximumSize;
             std::optional<juce::Point<int>> minimumAspect, maximumAspect;   // width : height
+            std::optional<juce::Point<int>> position;                       // placed by the user or the program
         };
         std::optional<SizeHints> sizeHints (WindowId window) const;
 
@@ -149,16 +152,20 @@ namespace launch
         std::vector<MappedWindow> takeMaps (pid_t pid);
 
         // What happens to one window: each size it takes, its size hints each time they are written, and
-        // each request its program sends the window manager to change the window's states.
+        // each request its program sends the window manager to take the window out of states.
         struct WindowChange
         {
             std::optional<juce::Point<int>> size;
             std::optional<SizeHints> hints;   // nothing filled when the hints were taken away
-            bool stateRequest = false;
+            juce::StringArray statesLeft;     // the names of the states that request names
         };
         void watchWindow (WindowId window);
         std::vector<WindowChange> takeChanges();
+        // A plain white window of the test's own at these bounds (a window manager is told the user
+        // placed it there), on top and with the keyboard focus.
         WindowId openFocusedWindow (juce::Rectangle<int> bounds);
+        // Asks for the window to be put over the others, as a click on it does.
+        void raise (WindowId window);
         void closeWindow (WindowId window);
         // Whether the keyboard focus lies in the window or one of its children.
         bool hasFocus (WindowId window) const;
@@ -233,13 +240,16 @@ namespace launch
         jwm,
         metacity,
         xfwm4,
-        i3
+        i3,
+        wmaker,
+        fvwm3
     };
 
-    // A window manager (openbox unless named, with its default settings; i3 with no bar) on an X server,
-    // with its settings, caches and sockets in the given folder; gone when destroyed. `workAreaTop` keeps
-    // that many pixels at the top of the screen out of openbox's work area, as a panel does; the others
-    // keep out only their own panels (fluxbox, icewm and jwm have one).
+    // A window manager (openbox unless named, with its default settings; i3 with no bar, fvwm3 with its
+    // built-in settings and no modules) on an X server, with its settings, caches and sockets in the given
+    // folder; gone when destroyed. `workAreaTop` keeps that many pixels at the top of the screen out of
+    // openbox's work area, as a panel does; the others keep out only their own panels (fluxbox, icewm and
+    // jwm have one).
     class WindowManager
     {
     public:
