@@ -41,7 +41,8 @@ namespace
                    && app.isRunning();
         }
 
-        // A client of the running instance's socket, connected and blocking, or -1.
+        // A client of the running instance's socket, connected, or -1. The connect never waits: a backlog
+        // the program leaves full fails it.
         int connectToInstance() const
         {
             sockaddr_un address {};
@@ -50,7 +51,7 @@ namespace
                 .getFullPathName()
                 .copyToUTF8 (address.sun_path, sizeof (address.sun_path));
 
-            const int fd = ::socket (AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+            const int fd = ::socket (AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
             if (::connect (fd, reinterpret_cast<const sockaddr*> (&address), sizeof (address)) == 0)
                 return fd;
 
@@ -70,8 +71,10 @@ TEST_F (InstanceChannelLaunchTest, QuitWithSlowAndSilentClientsConnectedEndsClea
     // One client in the middle of a 100-byte message, three that say nothing.
     std::vector<int> clients;
     for (int i = 0; i < 4; ++i)
+    {
         clients.push_back (connectToInstance());
-    ASSERT_GE (clients[0], 0);
+        ASSERT_GE (clients.back(), 0) << "client " << i;
+    }
     const unsigned char partial[] = { 0, 0, 0, 100, 'x' };
     ASSERT_EQ (::send (clients[0], partial, sizeof (partial), MSG_NOSIGNAL), (ssize_t) sizeof (partial));
 

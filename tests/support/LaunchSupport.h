@@ -210,7 +210,7 @@ namespace launch
         bool isRunning() const noexcept { return processId > 0; }
         // The display name, ":N".
         juce::String name() const { return ":" + juce::String (number); }
-        // Ends the server with this signal and waits for it.
+        // Ends the server with this signal and waits for it; killed if it has not ended within endTimeoutMs.
         void stop (int signal);
         // Stops the server where it stands (SIGSTOP): it still takes connections, and answers nothing.
         void suspend();
