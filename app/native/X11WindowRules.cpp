@@ -88,9 +88,7 @@ struct X11WindowRulesTable
     }
 
     // JUCE takes the frame it knows off the position; with static gravity the window manager keeps the
-    // window's own area where it is asked to be, so ask for JUCE's bounds as they are. JUCE asks again
-    // for the bounds the window has whenever it paints after a pause: a window manager that shifts the
-    // window at every request (Window Maker) would move it each time, so nothing is asked then.
+    // window's own area where it is asked to be, so ask for JUCE's bounds as they are.
     static void moveResize (::Display* display, ::Window window, int x, int y, unsigned int width, unsigned int height)
     {
         auto& table = get();
